@@ -1,0 +1,171 @@
+#include "auth.h"
+#include "seed.h"
+#include "server.h"
+#include "store.h"
+#include "webhost.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace korvan::service;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int fail(const QString &message)
+{
+    err() << "korvan-service: " << message << Qt::endl;
+    return 1;
+}
+
+QString databaseUrl(const QCommandLineParser &p)
+{
+    if (p.isSet(u"db"_s))
+        return p.value(u"db"_s);
+    const QString env = qEnvironmentVariable("KORVAN_DB");
+    if (!env.isEmpty())
+        return env;
+    return QDir(p.value(u"data"_s)).filePath(u"korvan.db"_s);
+}
+
+int usage(const QCommandLineParser &p)
+{
+    out() << p.helpText() << Qt::endl
+          << "Commands:\n"
+             "  serve                       start the order service (and the web host)\n"
+             "  migrate                     apply the schema migrations\n"
+             "  seed --items N              fill an empty database with demo data\n"
+             "  bind <computer-id> <user>   bind a computer identifier to a user account\n"
+             "  adduser <user> <password>   add a user (--type, --carino, --rep-user)\n"
+          << Qt::flush;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The GUI application object only serves offscreen PDF rendering.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"korvan-service"_s);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    QCommandLineParser p;
+    p.setApplicationDescription(u"Korvan B2B order service"_s);
+    p.addHelpOption();
+    p.addOptions({
+        {u"db"_s, u"Database: a SQLite file, sqlite:PATH or postgresql://user:pass@host:port/db"_s, u"url"_s},
+        {u"data"_s, u"Data folder for the default SQLite file"_s, u"dir"_s, u"data"_s},
+        {u"port"_s, u"Service port"_s, u"port"_s, u"9090"_s},
+        {u"bind"_s, u"Address to listen on"_s, u"address"_s, u"127.0.0.1"_s},
+        {u"web-port"_s, u"Web host port (0 = no web host)"_s, u"port"_s, u"8080"_s},
+        {u"workers"_s, u"Worker threads"_s, u"n"_s, u"32"_s},
+        {u"frame-limit"_s, u"Largest request frame in bytes"_s, u"bytes"_s, QString::number(64LL * 1024 * 1024)},
+        {u"items"_s, u"Stock items for seed"_s, u"n"_s, u"2000"_s},
+        {u"seed"_s, u"Random seed for seed"_s, u"n"_s, u"20261211"_s},
+        {u"web-url"_s, u"The firm's web host as clients reach it"_s, u"url"_s},
+        {u"type"_s, u"User type for adduser"_s, u"n"_s, u"3"_s},
+        {u"carino"_s, u"Customer account for adduser"_s, u"n"_s, u"0"_s},
+        {u"rep"_s, u"Representative number for adduser"_s, u"n"_s, u"0"_s},
+    });
+    p.addPositionalArgument(u"command"_s, u"serve | migrate | seed | bind | adduser"_s);
+    p.process(app);
+    const QStringList args = p.positionalArguments();
+    const QString cmd = args.value(0, u"serve"_s);
+
+    QString error;
+    if (!Store::configure(databaseUrl(p), &error))
+        return fail(error);
+    if (!Store::migrate(&error))
+        return fail(error);
+
+    if (cmd == u"migrate"_s) {
+        out() << "schema up to date" << Qt::endl;
+        return 0;
+    }
+    if (cmd == u"seed"_s) {
+        SeedOptions o;
+        o.items = p.value(u"items"_s).toInt();
+        o.seed = p.value(u"seed"_s).toUInt();
+        o.webBaseUrl = p.isSet(u"web-url"_s) ? p.value(u"web-url"_s)
+                                             : u"http://127.0.0.1:%1"_s.arg(p.value(u"web-port"_s));
+        if (o.items < 0)
+            return fail(u"--items must be 0 or more"_s);
+        if (!seedDatabase(o, &error))
+            return fail(error);
+        out() << "seeded " << o.items << " items" << Qt::endl;
+        return 0;
+    }
+    if (cmd == u"bind"_s) {
+        if (args.size() != 3)
+            return usage(p);
+        try {
+            const QVariant uid = scalar(u"SELECT id FROM users WHERE user_name = ?"_s, {args[2]});
+            if (!uid.isValid())
+                return fail(u"no such user: %1"_s.arg(args[2]));
+            Transaction tx;
+            exec(u"DELETE FROM computers WHERE computer_id = ?"_s, {args[1]});
+            exec(u"INSERT INTO computers(computer_id, user_id) VALUES (?, ?)"_s, {args[1], uid});
+            tx.commit();
+        } catch (const ServiceError &e) {
+            return fail(e.message());
+        }
+        out() << "bound " << args[1] << " to " << args[2] << Qt::endl;
+        return 0;
+    }
+    if (cmd == u"adduser"_s) {
+        if (args.size() != 3)
+            return usage(p);
+        try {
+            Transaction tx;
+            exec(u"INSERT INTO users(user_name, password_hash, user_type, active, required_version, carino, rep_id) "
+                 "VALUES (?, ?, ?, 1, 6, ?, ?)"_s,
+                 {args[1], auth::hashPassword(args[2]), p.value(u"type"_s).toInt(), p.value(u"carino"_s).toInt(),
+                  p.value(u"rep"_s).toInt() > 0 ? QVariant(p.value(u"rep"_s).toInt()) : QVariant()});
+            tx.commit();
+        } catch (const ServiceError &e) {
+            return fail(e.message());
+        }
+        out() << "added " << args[1] << Qt::endl;
+        return 0;
+    }
+    if (cmd != u"serve"_s)
+        return usage(p);
+
+    ServerOptions so;
+    so.port = quint16(p.value(u"port"_s).toUInt());
+    so.bindAddress = p.value(u"bind"_s);
+    so.workers = p.value(u"workers"_s).toInt();
+    so.frameLimit = p.value(u"frame-limit"_s).toLongLong();
+    Server server(so);
+    if (!server.start(&error))
+        return fail(error);
+    std::unique_ptr<WebHost> web;
+    const quint16 webPort = quint16(p.value(u"web-port"_s).toUInt());
+    if (webPort != 0) {
+        web = std::make_unique<WebHost>(WebOptions{so.bindAddress, webPort});
+        if (!web->start(&error))
+            err() << "korvan-service: web host not started: " << error << Qt::endl;
+    }
+    out() << "korvan-service listening on " << so.bindAddress << ":" << server.serverPort() << Qt::endl;
+    return app.exec();
+}

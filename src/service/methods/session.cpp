@@ -1,0 +1,13 @@
+#include "dispatcher.h"
+#include "methods.h"
+
+namespace korvan::service::methods {
+
+using namespace Qt::StringLiterals;
+
+void registerSession(Registry &r)
+{
+    Q_UNUSED(r);
+}
+
+} // namespace korvan::service::methods

@@ -1,0 +1,105 @@
+#include "context.h"
+
+#include "store.h"
+
+namespace korvan::service {
+
+using namespace Qt::StringLiterals;
+
+CallContext::CallContext(const wire::MethodDef &def, const QJsonArray &inputs, Caller caller,
+                         std::optional<wire::Login> login)
+    : m_def(def), m_inputs(inputs), m_caller(caller), m_login(std::move(login))
+{
+    int i = 0;
+    for (const wire::ParamDef &p : def.params)
+        if (!p.out)
+            m_inputIndex.insert(p.name, i++);
+}
+
+QJsonValue CallContext::raw(const QString &name) const
+{
+    const int i = m_inputIndex.value(name, -1);
+    if (i < 0)
+        throw ServiceError(u"%1 yönteminde %2 adlı giriş yok"_s.arg(m_def.name, name));
+    return m_inputs.at(i);
+}
+
+QString CallContext::text(const QString &name) const { return raw(name).toString(); }
+qint32 CallContext::integer(const QString &name) const { return qint32(raw(name).toDouble()); }
+double CallContext::number(const QString &name) const { return raw(name).toDouble(); }
+bool CallContext::isNull(const QString &name) const { return raw(name).isNull(); }
+
+void CallContext::setOut(const QString &name, const QJsonValue &value)
+{
+    for (const wire::ParamDef &p : m_def.params) {
+        if (p.out && p.name == name) {
+            m_outs.insert(name, value);
+            return;
+        }
+    }
+    throw ServiceError(u"%1 yönteminde %2 adlı çıkış yok"_s.arg(m_def.name, name));
+}
+
+void CallContext::setResult(const QJsonValue &value) { m_result = value; }
+
+void CallContext::setStream(const QByteArray &bytes)
+{
+    m_stream = bytes;
+    for (const wire::ParamDef &p : m_def.params)
+        if (p.out && p.kind == wire::Kind::Int64 && (p.name == u"size"_s || p.name == u"boy"_s))
+            m_outs.insert(p.name, wire::int64ToJson(bytes.size()));
+    if (m_def.result == wire::Kind::Stream)
+        m_result = QJsonValue::Null;
+}
+
+static QJsonValue defaultFor(wire::Kind k)
+{
+    switch (k) {
+    case wire::Kind::String: return u""_s;
+    case wire::Kind::Integer:
+    case wire::Kind::Int64:
+    case wire::Kind::Double: return 0;
+    case wire::Kind::Boolean: return false;
+    case wire::Kind::JsonArray: return QJsonArray();
+    default: return QJsonValue::Null;
+    }
+}
+
+QJsonArray CallContext::assembleResult() const
+{
+    QJsonArray out;
+    for (const wire::ParamDef &p : m_def.params)
+        if (p.out)
+            out.append(m_outs.value(p.name, defaultFor(p.kind)));
+    if (m_def.hasResult())
+        out.append(m_result.value_or(defaultFor(m_def.result)));
+    return out;
+}
+
+QSet<int> CallContext::allowedCustomers() const
+{
+    if (m_allowed)
+        return *m_allowed;
+    QSet<int> s;
+    if (m_caller.authenticated) {
+        if (m_caller.ownCustomer > 0)
+            s.insert(m_caller.ownCustomer);
+        if (m_caller.userType == 1 || m_caller.userType == 2) {
+            QSqlQuery q = exec(u"SELECT c.carino FROM customers c JOIN users u ON u.rep_id = c.rep_id "
+                               "WHERE u.id = ? AND u.rep_id IS NOT NULL"_s,
+                               {m_caller.userId});
+            while (q.next())
+                s.insert(q.value(0).toInt());
+        }
+    }
+    m_allowed = s;
+    return s;
+}
+
+void CallContext::requireCustomer(int carino) const
+{
+    if (!allowedCustomers().contains(carino))
+        throw ServiceError(u"Bu cari hesabın bilgilerine erişim yetkiniz yok (cari %1)"_s.arg(carino));
+}
+
+} // namespace korvan::service

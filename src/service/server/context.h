@@ -1,0 +1,97 @@
+#pragma once
+// What a method handler sees of one call: its inputs by parameter name, the
+// caller's identity, and the outputs it fills.
+
+#include "catalogue.h"
+#include "message.h"
+#include "records.h"
+#include "table.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+#include <optional>
+#include <stdexcept>
+
+namespace korvan::service {
+
+// A failure reported to the caller as an error response with this text.
+class ServiceError : public std::runtime_error
+{
+public:
+    explicit ServiceError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct Caller
+{
+    bool authenticated = false;
+    int userId = 0;   // users.id, the session record's Sirano
+    int userType = 0; // MusteriTipi
+    int ownCustomer = 0;
+};
+
+class CallContext
+{
+public:
+    CallContext(const wire::MethodDef &def, const QJsonArray &inputs, Caller caller,
+                std::optional<wire::Login> login);
+
+    const wire::MethodDef &method() const { return m_def; }
+    const Caller &caller() const { return m_caller; }
+    const std::optional<wire::Login> &login() const { return m_login; }
+
+    // Inputs by parameter name (the dispatcher has checked kinds already).
+    QString text(const QString &name) const;
+    qint32 integer(const QString &name) const;
+    double number(const QString &name) const;
+    bool isNull(const QString &name) const;
+    QJsonValue raw(const QString &name) const;
+    // A record input; a JSON null gives the Create defaults.
+    template <class R> R record(const QString &name) const
+    {
+        R r;
+        const QJsonValue v = raw(name);
+        if (v.isObject())
+            r.fromJson(v.toObject());
+        return r;
+    }
+
+    // Outputs by parameter name, and the return value.
+    void setOut(const QString &name, const QJsonValue &value);
+    void setResult(const QJsonValue &value);
+    void setResult(const wire::Table &table) { setResult(table.toJson()); }
+    void setResult(const wire::Record &record) { setResult(record.toJson()); }
+    // A stream result; every Int64 output named size or boy gets its length.
+    void setStream(const QByteArray &bytes);
+    // Token handed to the caller with the response (login only).
+    void setAuthToken(const QString &token) { m_authToken = token; }
+
+    // Throws ServiceError unless the caller may read or change this customer's data.
+    void requireCustomer(int carino) const;
+    // Customers the caller may work for (a dealer its own, a representative its customers).
+    QSet<int> allowedCustomers() const;
+
+    // Filled by the handler, read by the dispatcher.
+    QJsonArray assembleResult() const;
+    const QByteArray *stream() const { return m_stream ? &*m_stream : nullptr; }
+    const QString &authToken() const { return m_authToken; }
+
+private:
+    const wire::MethodDef &m_def;
+    QJsonArray m_inputs;
+    QHash<QString, int> m_inputIndex;
+    Caller m_caller;
+    std::optional<wire::Login> m_login;
+    QHash<QString, QJsonValue> m_outs;
+    std::optional<QJsonValue> m_result;
+    std::optional<QByteArray> m_stream;
+    QString m_authToken;
+    mutable std::optional<QSet<int>> m_allowed;
+};
+
+} // namespace korvan::service

@@ -1,0 +1,50 @@
+#pragma once
+// From method name to handler: checks the name, the parameter count and each
+// kind, the caller's token and customer numbers, runs the handler and turns
+// every failure into an error response.
+
+#include "context.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace korvan::service {
+
+using Handler = std::function<void(CallContext &)>;
+
+class Registry
+{
+public:
+    void add(const QString &method, Handler handler);
+    const Handler *find(const QString &method) const;
+    QStringList names() const { return m_handlers.keys(); }
+
+private:
+    QHash<QString, Handler> m_handlers;
+};
+
+// Registers every handler of the service.
+void registerAllMethods(Registry &registry);
+
+struct DispatchResult
+{
+    wire::Response response;
+    QByteArray stream; // sent raw after the response frame when response.stream >= 0
+};
+
+class Dispatcher
+{
+public:
+    Dispatcher();
+    DispatchResult dispatch(const wire::Request &request) const;
+    const Registry &registry() const { return m_registry; }
+
+    // Methods callable without a token.
+    static bool isPublic(const QString &method);
+
+private:
+    Registry m_registry;
+};
+
+} // namespace korvan::service

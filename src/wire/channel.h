@@ -1,0 +1,82 @@
+#pragma once
+// A blocking connection to the order service: open, one or more calls, close.
+// Works on any thread without an event loop; every wait has a time-out.
+
+#include "frame.h"
+#include "message.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTcpSocket;
+
+namespace korvan::wire {
+
+struct Endpoint
+{
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 9090;
+    bool tls = false;
+    int connectTimeoutMs = 3000;
+    int readTimeoutMs = 60000;
+    qint64 frameLimit = kDefaultFrameLimit;
+};
+
+class Channel
+{
+public:
+    explicit Channel(Endpoint endpoint = {});
+    ~Channel();
+    Channel(const Channel &) = delete;
+    Channel &operator=(const Channel &) = delete;
+
+    const Endpoint &endpoint() const { return m_endpoint; }
+    void setEndpoint(const Endpoint &e) { m_endpoint = e; }
+
+    void open(); // throws TransportError
+    bool isOpen() const;
+    void close();
+
+    // Sends one request and reads its response frame. When the response
+    // announces a stream, its bytes are left for readStreamChunk(); the next
+    // exchange discards what was not read.
+    Response exchange(const Request &request); // throws TransportError
+
+    // Up to max bytes of the pending stream; an empty result at its end.
+    QByteArray readStreamChunk(qint64 max = 1024);
+    qint64 streamRemaining() const { return m_streamLeft; }
+
+private:
+    bool fill(); // reads more bytes into the decoder; false on time-out or close
+    void discardStream();
+
+    Endpoint m_endpoint;
+    std::unique_ptr<QTcpSocket> m_socket;
+    FrameDecoder m_decoder;
+    qint64 m_streamLeft = 0;
+};
+
+// The outcome of one catalogue-checked call.
+struct CallOutcome
+{
+    QJsonArray values; // outputs in declaration order, then the return value
+    QString auth;      // token from a successful login
+    qint64 stream = -1;
+};
+
+struct MethodDef;
+
+// Builds the request for def from the inputs, exchanges it on an open channel
+// and checks the response's shape. Throws RemoteError with the service's text
+// or TransportError.
+CallOutcome invoke(Channel &channel, const MethodDef &def, const QJsonArray &inputs,
+                   const QString &auth = {}, const std::optional<Login> &login = std::nullopt);
+
+// Reads a pending stream in 1024-byte chunks, reporting progress; returns the
+// bytes only when their count equals the announced size, otherwise empty.
+QByteArray readAnnouncedStream(Channel &channel, qint64 announced,
+                               const std::function<void(qint64, qint64)> &progress = {});
+
+} // namespace korvan::wire

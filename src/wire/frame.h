@@ -1,0 +1,36 @@
+#pragma once
+// Frames: a 4-byte big-endian length, then that many bytes of UTF-8 JSON.
+
+#include <QByteArray>
+
+namespace korvan::wire {
+
+inline constexpr qint64 kDefaultFrameLimit = 64LL * 1024 * 1024;
+
+QByteArray encodeFrame(const QByteArray &payload);
+
+// Incremental decoder over bytes as they arrive. After a frame has been taken,
+// raw stream bytes (if any) can be taken from the same buffer with takeRaw().
+class FrameDecoder
+{
+public:
+    enum class Status { NeedMore, Frame, TooLarge };
+
+    explicit FrameDecoder(qint64 limit = kDefaultFrameLimit) : m_limit(limit) {}
+
+    void append(const QByteArray &bytes) { m_buf.append(bytes); }
+    // Takes the next whole frame into *payload when there is one.
+    Status next(QByteArray *payload);
+    // Takes up to max raw bytes that are already buffered.
+    QByteArray takeRaw(qint64 max);
+    qint64 buffered() const { return m_buf.size(); }
+    qint64 limit() const { return m_limit; }
+    // Length announced by the buffered header, or -1 when fewer than 4 bytes.
+    qint64 announcedLength() const;
+
+private:
+    QByteArray m_buf;
+    qint64 m_limit;
+};
+
+} // namespace korvan::wire

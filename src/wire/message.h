@@ -1,0 +1,85 @@
+#pragma once
+// Requests and responses of the protocol, and the value conventions shared by
+// both sides (dates as day counts, Int64 beyond 2^53 as strings).
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace korvan::wire {
+
+struct Login
+{
+    QString user;
+    QString password;
+};
+
+struct Request
+{
+    QString method; // "TServerMethods1.Name"
+    QJsonArray params;
+    QString auth;
+    std::optional<Login> login;
+
+    QByteArray toJson() const;
+    static std::optional<Request> fromJson(const QByteArray &json, QString *error);
+};
+
+struct Response
+{
+    QJsonArray result;
+    QString error;   // non-empty: the call failed with this text
+    QString auth;    // token handed out by a successful login
+    qint64 stream = -1; // raw bytes following the frame; -1 = none
+
+    bool ok() const { return error.isEmpty(); }
+    QByteArray toJson() const;
+    static std::optional<Response> fromJson(const QByteArray &json, QString *error);
+    static Response failure(const QString &message)
+    {
+        Response r;
+        r.error = message;
+        return r;
+    }
+};
+
+// A date travels as a day count with day 0 = 1899-12-30; a time of day as the
+// fraction of the day.
+double toDayCount(const QDate &d);
+double toDayCount(const QDateTime &dt);
+QDate dateFromDayCount(double days);
+QDateTime dateTimeFromDayCount(double days);
+
+QJsonValue int64ToJson(qint64 v);
+std::optional<qint64> int64FromJson(const QJsonValue &v);
+
+// An error reported by the service for a call.
+class RemoteError : public std::runtime_error
+{
+public:
+    explicit RemoteError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The connection could not be made, broke, or timed out.
+class TransportError : public std::runtime_error
+{
+public:
+    explicit TransportError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+} // namespace korvan::wire

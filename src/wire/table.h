@@ -1,0 +1,49 @@
+#pragma once
+// A tabular result (reader or data packet): named, typed columns and rows of
+// raw values. On the wire: {"columns": [{"name", "type"}], "rows": [[...]]},
+// dates as ISO 8601 strings and blobs as base64.
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace korvan::wire {
+
+enum class ColumnType { Int32, Int64, Double, Bool, String, Date, DateTime, Blob };
+
+QString columnTypeName(ColumnType t);
+std::optional<ColumnType> columnTypeFromName(const QString &name);
+
+struct Column
+{
+    QString name;
+    ColumnType type = ColumnType::String;
+    int size = 0; // string width where known; 0 = unknown
+
+    bool operator==(const Column &) const = default;
+};
+
+// Row values are held as: int (Int32), qlonglong (Int64), double, bool,
+// QString, QDate, QDateTime, QByteArray; a null QVariant is a null value.
+using Row = QVariantList;
+
+struct Table
+{
+    QList<Column> columns;
+    QList<Row> rows;
+
+    int columnIndex(const QString &name) const; // case-insensitive; -1 when absent
+    int rowCount() const { return int(rows.size()); }
+    QVariant value(int row, const QString &column) const;
+
+    QJsonObject toJson() const;
+    static std::optional<Table> fromJson(const QJsonObject &obj, QString *error = nullptr);
+
+    // Converts a value to the column's raw type (numbers from strings and so on).
+    static QVariant coerce(const QVariant &v, ColumnType t);
+};
+
+} // namespace korvan::wire
