@@ -1,0 +1,167 @@
+#include "serviceprocess.h"
+
+#include "catalogue.h"
+
+#include <QDeadlineTimer>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace korvan::test {
+
+using namespace Qt::StringLiterals;
+
+ServiceProcess::ServiceProcess(ServiceOptions options) : m_options(std::move(options))
+{
+    m_dbUrl = m_options.dbUrl.isEmpty() ? m_dir.filePath(u"korvan.db"_s) : m_options.dbUrl;
+}
+
+ServiceProcess::~ServiceProcess() { stop(); }
+
+QString ServiceProcess::serviceBinary()
+{
+    const QString env = qEnvironmentVariable("KORVAN_SERVICE_BIN");
+    return env.isEmpty() ? u"korvan-service"_s : env;
+}
+
+quint16 ServiceProcess::freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+wire::Endpoint ServiceProcess::endpoint() const
+{
+    wire::Endpoint e;
+    e.host = u"127.0.0.1"_s;
+    e.port = m_port;
+    e.connectTimeoutMs = 2000;
+    e.readTimeoutMs = 30000;
+    return e;
+}
+
+int ServiceProcess::runTool(const QStringList &args, QString *output) const
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(serviceBinary(), QStringList(args) << u"--db"_s << m_dbUrl);
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished();
+        if (output)
+            *output = u"timed out"_s;
+        return -1;
+    }
+    if (output)
+        *output = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+bool ServiceProcess::start(QString *error)
+{
+    if (!m_dir.isValid()) {
+        if (error)
+            *error = u"no temporary folder"_s;
+        return false;
+    }
+    if (m_port == 0) {
+        m_port = freePort();
+        m_webPort = m_options.web ? freePort() : 0;
+    }
+    QString out;
+    if (m_options.seed) {
+        const int rc = runTool({u"seed"_s, u"--items"_s, QString::number(m_options.items), u"--web-url"_s,
+                                u"http://127.0.0.1:%1"_s.arg(m_webPort)},
+                               &out);
+        if (rc != 0) {
+            if (error)
+                *error = u"seed failed: "_s + out;
+            return false;
+        }
+    } else if (runTool({u"migrate"_s}, &out) != 0) {
+        if (error)
+            *error = u"migrate failed: "_s + out;
+        return false;
+    }
+    return restart(error);
+}
+
+bool ServiceProcess::restart(QString *error)
+{
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{u"serve"_s, u"--db"_s, m_dbUrl, u"--port"_s, QString::number(m_port), u"--web-port"_s,
+                     QString::number(m_webPort)};
+    args += m_options.extraArgs;
+    m_process->start(serviceBinary(), args);
+    if (!m_process->waitForStarted(10000)) {
+        if (error)
+            *error = u"cannot start %1: %2"_s.arg(serviceBinary(), m_process->errorString());
+        return false;
+    }
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        QTcpSocket s;
+        s.connectToHost(u"127.0.0.1"_s, m_port);
+        if (s.waitForConnected(200))
+            return true;
+        if (m_process->state() == QProcess::NotRunning)
+            break;
+        QThread::msleep(50);
+    }
+    if (error)
+        *error = u"service did not come up on port %1: %2"_s.arg(m_port).arg(QString::fromUtf8(m_process->readAll()));
+    return false;
+}
+
+bool ServiceProcess::kill()
+{
+    if (!m_process)
+        return false;
+    m_process->kill();
+    m_process->waitForFinished(5000);
+    m_process.reset();
+    return true;
+}
+
+void ServiceProcess::stop()
+{
+    if (!m_process)
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(5000)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_process.reset();
+}
+
+bool ServiceProcess::isRunning() const { return m_process && m_process->state() == QProcess::Running; }
+
+TestSession TestSession::login(const wire::Endpoint &e, const QString &computerId, const QString &user,
+                               const QString &password)
+{
+    wire::Channel ch(e);
+    ch.open();
+    const wire::MethodDef *def = wire::findMethod(u"BuyukGetir"_s);
+    const auto r = wire::invoke(ch, *def, {computerId}, {}, wire::Login{user, password});
+    TestSession s;
+    s.endpoint = e;
+    s.token = r.auth;
+    s.session = r.values.last().toObject();
+    return s;
+}
+
+wire::CallOutcome TestSession::call(const QString &method, const QJsonArray &inputs) const
+{
+    const wire::MethodDef *def = wire::findMethod(method);
+    if (!def)
+        throw wire::RemoteError(u"unknown method "_s + method);
+    wire::Channel ch(endpoint);
+    ch.open();
+    return wire::invoke(ch, *def, inputs, token);
+}
+
+} // namespace korvan::test
