@@ -2,7 +2,9 @@
 
 #include "catalogue.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QRandomGenerator>
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,12 +14,41 @@ namespace korvan::test {
 
 using namespace Qt::StringLiterals;
 
-ServiceProcess::ServiceProcess(ServiceOptions options) : m_options(std::move(options))
+// With KORVAN_TEST_PG set to a PostgreSQL server URL (postgresql://user@host:port), every
+// service gets a database of its own there instead of a SQLite file.
+static QString createPgDatabase(QString *name)
 {
-    m_dbUrl = m_options.dbUrl.isEmpty() ? m_dir.filePath(u"korvan.db"_s) : m_options.dbUrl;
+    const QString base = qEnvironmentVariable("KORVAN_TEST_PG");
+    if (base.isEmpty())
+        return {};
+    *name = u"korvan_test_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate());
+    QProcess p;
+    p.start(u"psql"_s, {base + u"/postgres"_s, u"-q"_s, u"-c"_s, u"CREATE DATABASE "_s + *name});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        qFatal("cannot create test database: %s", p.readAllStandardError().constData());
+    return base + u'/' + *name;
 }
 
-ServiceProcess::~ServiceProcess() { stop(); }
+ServiceProcess::ServiceProcess(ServiceOptions options) : m_options(std::move(options))
+{
+    if (!m_options.dbUrl.isEmpty())
+        m_dbUrl = m_options.dbUrl;
+    else if (const QString pg = createPgDatabase(&m_pgDatabase); !pg.isEmpty())
+        m_dbUrl = pg;
+    else
+        m_dbUrl = m_dir.filePath(u"korvan.db"_s);
+}
+
+ServiceProcess::~ServiceProcess()
+{
+    stop();
+    if (!m_pgDatabase.isEmpty()) {
+        QProcess p;
+        p.start(u"psql"_s, {qEnvironmentVariable("KORVAN_TEST_PG") + u"/postgres"_s, u"-q"_s, u"-c"_s,
+                            u"DROP DATABASE IF EXISTS "_s + m_pgDatabase});
+        p.waitForFinished(30000);
+    }
+}
 
 QString ServiceProcess::serviceBinary()
 {

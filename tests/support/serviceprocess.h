@@ -51,6 +51,7 @@ private:
     ServiceOptions m_options;
     QTemporaryDir m_dir;
     QString m_dbUrl;
+    QString m_pgDatabase;
     quint16 m_port = 0;
     quint16 m_webPort = 0;
     std::unique_ptr<QProcess> m_process;
