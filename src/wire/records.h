@@ -26,6 +26,7 @@ public:
     // Accepts an object whose "type" is absent or names this class (with or
     // without its unit). Returns false with a message otherwise.
     bool fromJson(const QJsonObject &obj, QString *error = nullptr);
+    bool operator==(const Record &) const = default;
 };
 
 namespace detail {
