@@ -17,6 +17,10 @@
 
 #include <atomic>
 
+// The migrations are carried in this static library; its resource has to be
+// registered by hand or the linker leaves it out of the program.
+static void initMigrationResource() { Q_INIT_RESOURCE(migrations); }
+
 namespace korvan::service {
 
 using namespace Qt::StringLiterals;
@@ -211,6 +215,7 @@ QStringList splitStatements(const QString &sql, Dialect d)
 
 bool Store::migrate(QString *error)
 {
+    initMigrationResource();
     try {
         QSqlDatabase d = db();
         exec(u"CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL)"_s);
