@@ -301,6 +301,13 @@ QSqlQuery exec(const QString &sql, const QVariantList &binds, QSqlDatabase db)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // PostgreSQL cannot prepare DDL (CREATE, DROP, ...): run statements
+    // without binds directly.
+    if (binds.isEmpty()) {
+        if (!q.exec(sql))
+            throw ServiceError(u"Veritabanı hatası: %1"_s.arg(q.lastError().text()));
+        return q;
+    }
     if (!q.prepare(sql))
         throw ServiceError(u"Veritabanı hatası: %1"_s.arg(q.lastError().text()));
     for (int i = 0; i < binds.size(); ++i)
