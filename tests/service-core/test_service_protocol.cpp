@@ -1,0 +1,190 @@
+// Bad input of every kind gets an error response and the service keeps serving.
+
+#include "catalogue.h"
+#include "serviceprocess.h"
+
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QtConcurrent>
+#include <QtTest>
+
+using namespace korvan;
+using namespace Qt::StringLiterals;
+
+class TestServiceProtocol : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::ServiceProcess> m_svc;
+
+    // Sends raw bytes and reads one response frame; empty on close or time-out.
+    QByteArray rawExchange(QTcpSocket &s, const QByteArray &bytes)
+    {
+        s.write(bytes);
+        s.waitForBytesWritten(2000);
+        wire::FrameDecoder d;
+        QByteArray payload;
+        while (d.next(&payload) != wire::FrameDecoder::Status::Frame) {
+            if (!s.waitForReadyRead(5000))
+                return {};
+            d.append(s.readAll());
+        }
+        return payload;
+    }
+
+    QString errorOf(const QByteArray &payload)
+    {
+        return QJsonDocument::fromJson(payload).object().value(u"error"_s).toString();
+    }
+
+    QString echo()
+    {
+        wire::Channel ch(m_svc->endpoint());
+        ch.open();
+        return wire::invoke(ch, *wire::findMethod(u"EchoString"_s), {u"çalışıyor"_s}).values.at(0).toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_svc = std::make_unique<test::ServiceProcess>(
+            test::ServiceOptions{.seed = false, .web = false, .extraArgs = {u"--frame-limit"_s, u"65536"_s}});
+        QString err;
+        QVERIFY2(m_svc->start(&err), qPrintable(err));
+        QCOMPARE(echo(), u"çalışıyor"_s);
+    }
+
+    void badRequests_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("expected"); // part of the error text
+        auto req = [](const char *method, QJsonArray params) {
+            return QJsonDocument(QJsonObject{{u"method"_s, QString::fromLatin1(method)}, {u"params"_s, params}})
+                .toJson(QJsonDocument::Compact);
+        };
+        QTest::newRow("not json") << QByteArray("merhaba{") << u"Geçersiz JSON"_s;
+        QTest::newRow("json array") << QByteArray("[1,2]") << u"JSON nesnesi"_s;
+        QTest::newRow("method not text") << QByteArray("{\"method\":12,\"params\":[]}") << u"method"_s;
+        QTest::newRow("params not array") << QByteArray("{\"method\":\"TServerMethods1.EchoString\",\"params\":{}}")
+                                          << u"params"_s;
+        QTest::newRow("unknown method") << req("TServerMethods1.YokBoyle", {}) << u"Bilinmeyen yöntem"_s;
+        QTest::newRow("no class prefix") << req("EchoString", {u"a"_s}) << u"Bilinmeyen yöntem"_s;
+        QTest::newRow("wrong case") << req("TServerMethods1.echostring", {u"a"_s}) << u"Bilinmeyen yöntem"_s;
+        QTest::newRow("too few") << req("TServerMethods1.EchoString", {}) << u"1 parametre bekler, 0 geldi"_s;
+        QTest::newRow("too many") << req("TServerMethods1.EchoString", {u"a"_s, u"b"_s}) << u"2 geldi"_s;
+        QTest::newRow("number for text") << req("TServerMethods1.EchoString", {5}) << u"metin bekleniyor"_s;
+        QTest::newRow("text for integer") << req("TServerMethods1.SepetVer2", {u"12"_s}) << u"tamsayı"_s;
+        QTest::newRow("fraction for integer") << req("TServerMethods1.SepetVer2", {1.5}) << u"tamsayı"_s;
+        QTest::newRow("integer overflow") << req("TServerMethods1.SepetVer2", {1e12}) << u"tamsayı"_s;
+        QTest::newRow("null for integer") << req("TServerMethods1.SepetVer2", {QJsonValue::Null}) << u"tamsayı"_s;
+        QTest::newRow("text for double")
+            << req("TServerMethods1.CariEkstreVer2", {1, u"dün"_s, 2.0}) << u"sayı bekleniyor"_s;
+        QTest::newRow("record of another class")
+            << req("TServerMethods1.StokAraGetir",
+                   {u"FREN"_s, QJsonObject{{u"type"_s, u"mobilstokunit.TMobilStok"_s}, {u"fields"_s, QJsonObject{}}}})
+            << u"TSonucBilgisi kaydı bekleniyor"_s;
+        QTest::newRow("record fields not object")
+            << req("TServerMethods1.StokAraGetir",
+                   {u"FREN"_s, QJsonObject{{u"type"_s, u"baglantiu.TSonucBilgisi"_s}, {u"fields"_s, 3}}})
+            << u"fields"_s;
+        QTest::newRow("text for record") << req("TServerMethods1.StokAraGetir", {u"FREN"_s, u"x"_s})
+                                         << u"kaydı ya da null"_s;
+        QTest::newRow("no token") << req("TServerMethods1.SepetVer2", {1}) << u"giriş yapmanız gerekiyor"_s;
+        QTest::newRow("forged token")
+            << QJsonDocument(QJsonObject{{u"method"_s, u"TServerMethods1.SepetVer2"_s},
+                                         {u"params"_s, QJsonArray{1}},
+                                         {u"auth"_s, u"1.99999999999.sahte"_s}})
+                   .toJson(QJsonDocument::Compact)
+            << u"Oturum geçersiz"_s;
+    }
+
+    // Every bad request is answered on the same connection, which stays usable.
+    void badRequests()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, expected);
+        QTcpSocket s;
+        s.connectToHost(u"127.0.0.1"_s, m_svc->port());
+        QVERIFY(s.waitForConnected(2000));
+        const QString err = errorOf(rawExchange(s, wire::encodeFrame(json)));
+        QVERIFY2(err.contains(expected), qPrintable(err));
+        const QByteArray good = rawExchange(
+            s, wire::encodeFrame(R"({"method":"TServerMethods1.EchoString","params":["tekrar"]})"));
+        QCOMPARE(QJsonDocument::fromJson(good).object().value(u"result"_s).toArray().at(0).toString(), u"tekrar"_s);
+    }
+
+    void oversizeFrameIsRefusedAndClosed()
+    {
+        QTcpSocket s;
+        s.connectToHost(u"127.0.0.1"_s, m_svc->port());
+        QVERIFY(s.waitForConnected(2000));
+        const QString err = errorOf(rawExchange(s, wire::encodeFrame(QByteArray(70000, 'x'))));
+        QVERIFY2(err.contains(u"çok büyük"_s), qPrintable(err));
+        QVERIFY(s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(3000));
+
+        // A header announcing 4 GiB is refused before anything is read.
+        QTcpSocket h;
+        h.connectToHost(u"127.0.0.1"_s, m_svc->port());
+        QVERIFY(h.waitForConnected(2000));
+        QVERIFY(errorOf(rawExchange(h, QByteArray("\xff\xff\xff\xff", 4))).contains(u"çok büyük"_s));
+        QCOMPARE(echo(), u"çalışıyor"_s);
+    }
+
+    void brokenConnectionsDoNotHurt()
+    {
+        // A truncated frame, then the peer goes away.
+        {
+            QTcpSocket s;
+            s.connectToHost(u"127.0.0.1"_s, m_svc->port());
+            QVERIFY(s.waitForConnected(2000));
+            s.write(wire::encodeFrame(QByteArray(500, '{')).left(100));
+            s.waitForBytesWritten(1000);
+            s.abort();
+        }
+        // Garbage bytes with no sensible header.
+        {
+            QTcpSocket s;
+            s.connectToHost(u"127.0.0.1"_s, m_svc->port());
+            QVERIFY(s.waitForConnected(2000));
+            s.write(QByteArray("\x00\x00\x00\x03\x01\x02\x03GARBAGE", 14));
+            s.waitForBytesWritten(1000);
+            QTest::qWait(100);
+            s.abort();
+        }
+        QVERIFY(m_svc->isRunning());
+        QCOMPARE(echo(), u"çalışıyor"_s);
+    }
+
+    void manyCallsOnOneConnection()
+    {
+        wire::Channel ch(m_svc->endpoint());
+        ch.open();
+        const auto *def = wire::findMethod(u"ReverseString"_s);
+        for (int i = 0; i < 50; ++i) {
+            QString digits = QString::number(i);
+            std::reverse(digits.begin(), digits.end());
+            QCOMPARE(wire::invoke(ch, *def, {u"abc%1"_s.arg(i)}).values.at(0).toString(), digits + u"cba"_s);
+        }
+    }
+
+    void concurrentCallers()
+    {
+        QList<int> callers(32);
+        std::iota(callers.begin(), callers.end(), 0);
+        const wire::Endpoint e = m_svc->endpoint();
+        const QList<bool> ok = QtConcurrent::blockingMapped(callers, [e](int i) {
+            for (int n = 0; n < 20; ++n) {
+                wire::Channel ch(e);
+                ch.open();
+                const auto r = wire::invoke(ch, *wire::findMethod(u"EchoString"_s), {u"c%1-%2"_s.arg(i).arg(n)});
+                if (r.values.at(0).toString() != u"c%1-%2"_s.arg(i).arg(n))
+                    return false;
+            }
+            return true;
+        });
+        QVERIFY(!ok.contains(false));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceProtocol)
+#include "test_service_protocol.moc"
