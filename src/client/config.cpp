@@ -1,0 +1,99 @@
+#include "config.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <optional>
+
+namespace korvan::client {
+
+using namespace Qt::StringLiterals;
+
+Config Config::defaults()
+{
+    Config c;
+    c.webHost = u"127.0.0.1:8080"_s;
+    c.webSite = u"127.0.0.1:8080"_s;
+    c.lanAddress = u"192.168.1.220"_s;
+    c.serviceHost = u"127.0.0.1"_s;
+    c.ipEchoHost = u"127.0.0.1:8080"_s;
+    c.downloadHost = u"127.0.0.1:8080"_s;
+    return c;
+}
+
+void Config::readFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    QSettings ini(path, QSettings::IniFormat);
+    const auto text = [&ini](const QString &key, QString &target) {
+        if (ini.contains(key))
+            target = ini.value(key).toString().trimmed();
+    };
+    text(u"firm/webHost"_s, webHost);
+    text(u"firm/webSite"_s, webSite);
+    text(u"firm/lanAddress"_s, lanAddress);
+    text(u"firm/serviceHost"_s, serviceHost);
+    if (ini.contains(u"firm/serviceTls"_s))
+        serviceTls = ini.value(u"firm/serviceTls"_s).toBool();
+    text(u"maker/ipEchoHost"_s, ipEchoHost);
+    text(u"maker/downloadHost"_s, downloadHost);
+    if (ini.contains(u"identity/aliasSerials"_s)) {
+        // A comma-separated list reads back as a string list already.
+        QStringList serials;
+        const QVariant v = ini.value(u"identity/aliasSerials"_s);
+        const QStringList raw = v.typeId() == QMetaType::QStringList
+                                    ? v.toStringList()
+                                    : v.toString().split(u',', Qt::SkipEmptyParts);
+        for (const QString &s : raw)
+            if (!s.trimmed().isEmpty())
+                serials << s.trimmed();
+        aliasSerials = serials;
+    }
+    text(u"identity/alias"_s, aliasId);
+}
+
+QStringList Config::searchPaths()
+{
+    QStringList paths;
+    if (QCoreApplication::instance())
+        paths << QDir(QCoreApplication::applicationDirPath()).filePath(fileName());
+    const QString userConfig =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!userConfig.isEmpty())
+        paths << QDir(userConfig).filePath(fileName());
+    return paths;
+}
+
+Config Config::load()
+{
+    Config c = defaults();
+    for (const QString &p : searchPaths())
+        c.readFile(p);
+    return c;
+}
+
+namespace {
+QMutex g_mutex;
+std::optional<Config> g_current;
+} // namespace
+
+const Config &Config::current()
+{
+    QMutexLocker lock(&g_mutex);
+    if (!g_current)
+        g_current = load();
+    return *g_current;
+}
+
+void Config::setCurrent(const Config &config)
+{
+    QMutexLocker lock(&g_mutex);
+    g_current = config;
+}
+
+} // namespace korvan::client

@@ -1,0 +1,44 @@
+#pragma once
+// Where the client finds the firm and the maker: built-in defaults, overridden
+// by korvan-b2b.conf (INI) in the program's folder and then in the user's
+// configuration folder. The service port and the program version are fixed.
+
+#include <QString>
+#include <QStringList>
+
+namespace korvan::client {
+
+struct Config
+{
+    static constexpr quint16 kServicePort = 9090;
+    static constexpr int kProgramVersion = 6;
+    static QString fileName() { return QStringLiteral("korvan-b2b.conf"); }
+
+    // [firm]
+    QString webHost;     // host[:port] of the firm's web pages (photos, payment, request form)
+    QString webSite;     // the web-site address shown in the menu (the www form of webHost)
+    QString lanAddress;  // the service address inside the firm's own network
+    QString serviceHost; // where the order service listens (port kServicePort)
+    bool serviceTls = false;
+    // [maker]
+    QString ipEchoHost;   // host[:port] answering GET /ip.php with the caller's public address
+    QString downloadHost; // host[:port] serving /exe/KorvanSetup.exe
+    // [identity]
+    QStringList aliasSerials; // drive serials replaced by aliasId
+    QString aliasId;
+
+    // Built-in values: everything on this machine, as the demo service runs it.
+    static Config defaults();
+    // Applies the keys present in an INI file over this configuration.
+    void readFile(const QString &path);
+    // defaults(), then <program folder>/korvan-b2b.conf, then <user config folder>/korvan-b2b.conf.
+    static Config load();
+    // The files load() reads, in order (they need not exist).
+    static QStringList searchPaths();
+
+    // The configuration the program runs with (load() on first use).
+    static const Config &current();
+    static void setCurrent(const Config &config);
+};
+
+} // namespace korvan::client

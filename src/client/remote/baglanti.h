@@ -1,0 +1,77 @@
+#pragma once
+// The connection component: where the order service is, the session's token,
+// and one open channel at a time. A connection is used by one thread at a time;
+// a worker makes its own clone.
+
+#include "channel.h"
+#include "message.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace korvan::client {
+
+using wire::RemoteError;
+using wire::TransportError;
+
+class Baglanti
+{
+public:
+    // Pointed at the configured service host and the fixed port.
+    Baglanti();
+    explicit Baglanti(const wire::Endpoint &endpoint);
+    ~Baglanti();
+    Baglanti(Baglanti &&other) noexcept;
+    Baglanti &operator=(Baglanti &&other) noexcept;
+    Baglanti(const Baglanti &) = delete;
+    Baglanti &operator=(const Baglanti &) = delete;
+
+    // Parameters (take effect at the next open()).
+    QString hostName() const { return m_endpoint.host; }
+    void setHostName(const QString &host) { m_endpoint.host = host; }
+    quint16 port() const { return m_endpoint.port; }
+    void setPort(quint16 port) { m_endpoint.port = port; }
+    bool tls() const { return m_endpoint.tls; }
+    void setTls(bool on) { m_endpoint.tls = on; }
+    const wire::Endpoint &endpoint() const { return m_endpoint; }
+    void setEndpoint(const wire::Endpoint &endpoint) { m_endpoint = endpoint; }
+    // Pause after each failed attempt of BaglantiAc (500 ms).
+    int retryPauseMs() const { return m_retryPauseMs; }
+    void setRetryPauseMs(int ms) { m_retryPauseMs = ms; }
+
+    // The session. A clone shares it with the connection it was cloned from, so the
+    // token a login obtains on a worker's clone is carried by the main connection too.
+    QString token() const;
+    void setToken(const QString &token);
+    // The typed user name and password sent with the login call (BuyukGetir).
+    std::optional<wire::Login> login() const;
+    void setLogin(const QString &user, const QString &password);
+    void clearLogin();
+
+    // A new, closed connection with the same parameters and session.
+    Baglanti clone() const;
+
+    void open(); // throws TransportError
+    void close();
+    bool isOpen() const;
+    // The open channel; throws TransportError when the connection is closed.
+    wire::Channel &channel();
+
+private:
+    struct Session;
+    wire::Endpoint m_endpoint;
+    int m_retryPauseMs = 500;
+    std::shared_ptr<Session> m_session;
+    std::unique_ptr<wire::Channel> m_channel;
+};
+
+inline constexpr int kBaglantiDenemeSayisi = 11;
+
+// Opens the connection with up to 11 attempts, pausing after every failed one.
+// When all fail and mesajBayragi is 1, shows "Bağlantı Kurulamıyor Lütfen Tekrar
+// Deneyin ...!". Returns whether the connection is open.
+bool BaglantiAc(Baglanti &baglanti, int mesajBayragi);
+
+} // namespace korvan::client
