@@ -81,7 +81,7 @@ struct ColumnDef
     // Check box columns
     QVariant checkedValue = 1;
     QVariant uncheckedValue = 0;
-    bool toggleOnClick = true; // false: the click only emits nothing; code toggles it
+    bool toggleOnClick = true; // false: a click does nothing; code calls Grid::toggleCheck()
     // Button columns
     QString buttonText = {};
     // Progress columns
@@ -236,6 +236,9 @@ public:
     QString focusedColumn() const; // id of the focused column
     QString focusedCaption() const;
     QVariant value(QStringView field) const; // the focused row's raw value
+    // Flips a check box cell: writes checkedValue / uncheckedValue into the dataset and emits
+    // checkToggled(). A click on the cell does the same when the column's toggleOnClick is set.
+    bool toggleCheck(int row, QStringView id);
 
     // Excel workbook (.xlsx) of what the grid shows: visible columns in display order with
     // their captions, the rows as filtered, sorted and grouped, and the footer. Written to a

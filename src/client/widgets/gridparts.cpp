@@ -1,0 +1,515 @@
+#include "widgets/gridparts.h"
+
+#include "widgets/grid.h"
+#include "widgets/gridmodel.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyleOptionProgressBar>
+
+using namespace Qt::StringLiterals;
+
+namespace korvan::client {
+
+namespace {
+
+constexpr int kPad = 4;
+constexpr int kFilterButton = 14;
+constexpr int kSearchResetMs = 1500;
+
+QFont pixelFont(QFont font, int pixels)
+{
+    if (pixels > 0)
+        font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+// ---- GridView ------------------------------------------------------------------------------
+
+GridView::GridView(Grid *grid) : QTableView(grid), m_grid(grid)
+{
+}
+
+void GridView::keyboardSearch(const QString &search)
+{
+    if (!m_grid->incrementalSearch() || search.isEmpty())
+        return;
+    if (!m_lastKey.isValid() || m_lastKey.elapsed() > kSearchResetMs)
+        m_search.clear();
+    m_lastKey.start();
+    const QString wanted = m_search + search;
+    if (m_grid->searchFor(wanted))
+        m_search = wanted;
+}
+
+void GridView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    if (event->key() == Qt::Key_Space && current.isValid() && m_search.isEmpty()) {
+        const GridModel *model = m_grid->m_model;
+        const ColumnDef &def = model->columns().at(current.column());
+        if (model->sourceRowAt(current.row()) >= 0 && def.kind == ColumnKind::CheckBox) {
+            m_grid->cellClicked(current.row(), current.column(), true);
+            event->accept();
+            return;
+        }
+    }
+    if (event->key() == Qt::Key_Backspace && !m_search.isEmpty()) {
+        m_search.chop(1);
+        m_lastKey.start();
+        if (!m_search.isEmpty())
+            m_grid->searchFor(m_search);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && !m_search.isEmpty()) {
+        m_search.clear();
+        event->accept();
+        return;
+    }
+    if (event->key() != Qt::Key_Shift && event->text().isEmpty())
+        m_search.clear(); // navigation keys end a search
+    QTableView::keyPressEvent(event);
+}
+
+void GridView::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dx != 0)
+        m_grid->updateFooter();
+}
+
+void GridView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    m_grid->updateFooter();
+}
+
+// ---- GridHeader ----------------------------------------------------------------------------
+
+GridHeader::GridHeader(Grid *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+{
+    setSectionsClickable(true);
+    setSectionsMovable(true);
+    setHighlightSections(false);
+    setStretchLastSection(false);
+    setMinimumSectionSize(10);
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+void GridHeader::setFilterButtonsVisible(bool visible)
+{
+    m_filterButtons = visible;
+    viewport()->update();
+}
+
+bool GridHeader::hasFilterButton(int logicalIndex) const
+{
+    const GridModel *model = m_grid->m_model;
+    return m_filterButtons && logicalIndex >= 0 && logicalIndex < model->columnCount() &&
+           model->columns().at(logicalIndex).filterable;
+}
+
+QRect GridHeader::buttonRectIn(const QRect &section) const
+{
+    return QRect(section.right() - kFilterButton - 3, section.center().y() - kFilterButton / 2,
+                 kFilterButton, kFilterButton);
+}
+
+QRect GridHeader::filterButtonRect(int logicalIndex) const
+{
+    if (!hasFilterButton(logicalIndex) || isSectionHidden(logicalIndex))
+        return {};
+    const QRect section(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex),
+                        height());
+    return buttonRectIn(section);
+}
+
+void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    const GridStyle &st = m_grid->gridStyle();
+    const GridModel *model = m_grid->m_model;
+    painter->save();
+    painter->fillRect(rect, st.headerBackground);
+    painter->setPen(st.gridLine);
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+
+    QRect textRect = rect.adjusted(kPad, 2, -kPad, -2);
+    const bool filtered = !model->filter(logicalIndex).isEmpty();
+    if (hasFilterButton(logicalIndex)) {
+        const QRect b = buttonRectIn(rect);
+        textRect.setRight(b.left() - 2);
+        QPainterPath funnel;
+        funnel.moveTo(b.left() + 1, b.top() + 2);
+        funnel.lineTo(b.right() - 1, b.top() + 2);
+        funnel.lineTo(b.center().x() + 2, b.center().y() + 1);
+        funnel.lineTo(b.center().x() + 2, b.bottom() - 1);
+        funnel.lineTo(b.center().x() - 2, b.bottom() - 3);
+        funnel.lineTo(b.center().x() - 2, b.center().y() + 1);
+        funnel.closeSubpath();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(st.headerText, 1));
+        painter->setBrush(filtered ? QBrush(st.headerText) : Qt::NoBrush);
+        painter->drawPath(funnel);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+    }
+    if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
+        const int cx = textRect.right() - 4;
+        const int cy = rect.center().y();
+        QPolygon arrow;
+        if (sortIndicatorOrder() == Qt::AscendingOrder)
+            arrow << QPoint(cx - 4, cy + 2) << QPoint(cx + 4, cy + 2) << QPoint(cx, cy - 3);
+        else
+            arrow << QPoint(cx - 4, cy - 2) << QPoint(cx + 4, cy - 2) << QPoint(cx, cy + 3);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(st.headerText);
+        painter->drawPolygon(arrow);
+        textRect.setRight(textRect.right() - 10);
+    }
+    painter->setPen(st.headerText);
+    painter->setFont(pixelFont(st.headerFont, st.fontPixelSize));
+    const QString text = model->headerData(logicalIndex, Qt::Horizontal).toString();
+    painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter->restore();
+}
+
+QSize GridHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    const GridStyle &st = m_grid->gridStyle();
+    const QFontMetrics fm(pixelFont(st.headerFont, st.fontPixelSize));
+    const QString text = m_grid->m_model->headerData(logicalIndex, Qt::Horizontal).toString();
+    int w = fm.horizontalAdvance(text) + 2 * kPad + 12;
+    if (hasFilterButton(logicalIndex))
+        w += kFilterButton + 4;
+    return QSize(w, st.headerHeight);
+}
+
+void GridHeader::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const int logical = logicalIndexAt(event->position().toPoint());
+        const QRect b = filterButtonRect(logical);
+        if (b.isValid() && b.adjusted(-2, -2, 2, 2).contains(event->position().toPoint())) {
+            m_swallowRelease = true;
+            event->accept();
+            m_grid->showFilterPopup(m_grid->m_model->columns().at(logical).id());
+            return;
+        }
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void GridHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_swallowRelease) {
+        m_swallowRelease = false;
+        event->accept();
+        return;
+    }
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+// ---- GridIndicator -------------------------------------------------------------------------
+
+GridIndicator::GridIndicator(Grid *grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid)
+{
+    setSectionsClickable(false);
+    setHighlightSections(false);
+    setMinimumSectionSize(1);
+    setSectionResizeMode(QHeaderView::Fixed);
+}
+
+void GridIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    Q_UNUSED(logicalIndex);
+    painter->fillRect(rect, m_grid->gridStyle().indicator);
+}
+
+// ---- GridFooter ----------------------------------------------------------------------------
+
+GridFooter::GridFooter(Grid *grid) : QWidget(grid), m_grid(grid)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize GridFooter::sizeHint() const
+{
+    const GridStyle &st = m_grid->gridStyle();
+    const QFontMetrics fm(pixelFont(st.font, st.fontPixelSize));
+    return QSize(100, fm.height() + 14);
+}
+
+void GridFooter::paintEvent(QPaintEvent *)
+{
+    const GridStyle &st = m_grid->gridStyle();
+    const GridModel *model = m_grid->m_model;
+    QTableView *view = m_grid->m_view;
+    const QHeaderView *header = view->horizontalHeader();
+    QPainter p(this);
+    p.fillRect(rect(), st.footerBackground);
+    p.setPen(st.indicator);
+    p.drawLine(0, 0, width(), 0);
+
+    const QRect viewport(view->viewport()->mapTo(m_grid, QPoint(0, 0)) - pos(),
+                         view->viewport()->size());
+    p.setClipRect(QRect(viewport.left(), 0, viewport.width(), height()));
+    QFont font = pixelFont(st.font, st.fontPixelSize);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    for (int l = 0; l < header->count(); ++l) {
+        if (header->isSectionHidden(l))
+            continue;
+        const QString text = model->footerText(l);
+        if (text.isEmpty())
+            continue;
+        const int x = viewport.left() + header->sectionViewportPosition(l);
+        const QRect cell(x, 1, header->sectionSize(l), height() - 1);
+        p.drawText(cell.adjusted(kPad, 0, -kPad, 0), Qt::AlignRight | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(text, Qt::ElideLeft, cell.width() - 2 * kPad));
+    }
+}
+
+// ---- GridDelegate --------------------------------------------------------------------------
+
+GridDelegate::GridDelegate(Grid *grid) : QStyledItemDelegate(grid), m_grid(grid)
+{
+}
+
+void GridDelegate::paintGroupHeader(QPainter *painter, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    const GridStyle &st = m_grid->gridStyle();
+    painter->save();
+    painter->fillRect(option.rect, st.groupBackground);
+    painter->setPen(st.gridLine);
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    // The text is laid out against the viewport, not the cell, so that it reads as one line
+    // across the row however the columns are scrolled; each cell draws its own slice.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const int viewportWidth = view ? view->viewport()->width() : option.rect.width();
+    painter->setClipRect(option.rect);
+    QFont font = option.font;
+    font.setBold(true);
+    painter->setFont(font);
+    painter->setPen(Qt::black);
+    const QRect line(kPad + 2, option.rect.top(), viewportWidth - 2 * kPad, option.rect.height());
+    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                      index.model()->index(index.row(), 0).data().toString());
+    painter->restore();
+}
+
+void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                         const QModelIndex &index) const
+{
+    const GridModel *model = m_grid->m_model;
+    const auto kind = GridModel::RowKind(index.data(GridModel::RowKindRole).toInt());
+    if (kind == GridModel::GroupHeaderRow) {
+        paintGroupHeader(painter, option, index);
+        return;
+    }
+    const GridStyle &st = m_grid->gridStyle();
+    const QRect r = option.rect;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+
+    painter->save();
+    QBrush background =
+        selected ? QBrush(st.selection) : index.data(Qt::BackgroundRole).value<QBrush>();
+    if (kind == GridModel::GroupFooterRow)
+        background = st.footerBackground;
+    painter->fillRect(r, background);
+    const QColor fg = selected ? st.selectionText : option.palette.color(QPalette::Text);
+    painter->setPen(fg);
+    painter->setFont(option.font);
+
+    const int col = index.column();
+    const ColumnDef &def = model->columns().at(col);
+    const int row = model->sourceRowAt(index.row());
+    const QRect textRect = r.adjusted(kPad, 2, -kPad, -2);
+
+    auto drawText = [&](const QString &text, int alignment, bool wrap) {
+        if (wrap) {
+            painter->drawText(textRect, alignment | Qt::TextWordWrap, text);
+        } else {
+            const QFontMetrics &fm = option.fontMetrics;
+            if (text.contains(u'\n'))
+                painter->drawText(textRect, alignment, text);
+            else
+                painter->drawText(textRect, alignment,
+                                  fm.elidedText(text, Qt::ElideRight, textRect.width()));
+        }
+    };
+
+    if (kind == GridModel::GroupFooterRow) {
+        QFont bold = option.font;
+        bold.setBold(true);
+        painter->setFont(bold);
+        drawText(index.data().toString(), Qt::AlignRight | Qt::AlignVCenter, false);
+    } else {
+        switch (def.kind) {
+        case ColumnKind::Text:
+            drawText(index.data().toString(), index.data(Qt::TextAlignmentRole).toInt(), def.wrap);
+            break;
+        case ColumnKind::Memo: {
+            const int align =
+                def.alignment ? int(def.alignment) : int(Qt::AlignLeft | Qt::AlignTop);
+            drawText(index.data().toString(), align, true);
+            break;
+        }
+        case ColumnKind::Picture: {
+            const int image = model->imageIndex(row, col);
+            if (image >= 0 && image < def.imageList.size()) {
+                QPixmap pix = def.imageList.at(image);
+                const QSize room = r.adjusted(2, 2, -2, -2).size();
+                QSize size = pix.deviceIndependentSize().toSize();
+                if (size.width() > room.width() || size.height() > room.height())
+                    size.scale(room, Qt::KeepAspectRatio);
+                const Qt::Alignment h =
+                    def.alignment ? (def.alignment & Qt::AlignHorizontal_Mask) : Qt::AlignHCenter;
+                const QRect target = QStyle::alignedRect(Qt::LeftToRight, h | Qt::AlignVCenter,
+                                                         size, r.adjusted(2, 2, -2, -2));
+                painter->setRenderHint(QPainter::SmoothPixmapTransform);
+                painter->drawPixmap(target, pix);
+            }
+            break;
+        }
+        case ColumnKind::CheckBox: {
+            QStyleOptionButton box;
+            const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget);
+            const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, widget);
+            box.rect = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(w, h), r);
+            box.state = QStyle::State_Enabled |
+                        (model->isChecked(row, col) ? QStyle::State_On : QStyle::State_Off);
+            box.palette = option.palette;
+            style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+            break;
+        }
+        case ColumnKind::Button: {
+            QStyleOptionButton button;
+            button.rect = r.adjusted(3, 3, -3, -3);
+            button.text = def.buttonText.isEmpty() ? index.data().toString() : def.buttonText;
+            button.state = QStyle::State_Enabled | QStyle::State_Raised;
+            button.palette = option.palette;
+            button.fontMetrics = option.fontMetrics;
+            style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+            break;
+        }
+        case ColumnKind::Progress: {
+            QStyleOptionProgressBar bar;
+            const int h = qMin(r.height() - 6, option.fontMetrics.height() + 6);
+            bar.rect = QRect(r.left() + 3, r.center().y() - h / 2, r.width() - 6, h);
+            bar.minimum = 0;
+            bar.maximum = 1000;
+            const double max = def.progressMax > 0 ? def.progressMax : 100;
+            const double v = qBound(0.0, model->rawValue(row, col).toDouble() / max, 1.0);
+            bar.progress = int(v * 1000);
+            bar.textVisible = true;
+            bar.text = u"%"_s + QString::number(qRound(v * 100));
+            bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+            bar.palette = option.palette;
+            bar.fontMetrics = option.fontMetrics;
+            style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+            break;
+        }
+        case ColumnKind::Custom: {
+            if (def.paint) {
+                CellPaintContext ctx;
+                ctx.dataSet = model->dataSet();
+                ctx.row = row;
+                ctx.viewRow = index.row();
+                ctx.selected = selected;
+                ctx.background = background;
+                ctx.textColor = fg;
+                ctx.font = option.font;
+                ctx.column = &def;
+                painter->save();
+                painter->setClipRect(r);
+                def.paint(painter, r, ctx);
+                painter->restore();
+            } else {
+                drawText(index.data().toString(), index.data(Qt::TextAlignmentRole).toInt(),
+                         def.wrap);
+            }
+            break;
+        }
+        }
+    }
+    painter->setPen(st.gridLine);
+    painter->drawLine(r.topRight(), r.bottomRight());
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->restore();
+}
+
+QSize GridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int row = m_grid->m_model->sourceRowAt(index.row());
+    const int w = row < 0 ? 0 : contentWidth(option.font, row, index.column());
+    return QSize(w, m_grid->rowHeight());
+}
+
+int GridDelegate::contentWidth(const QFont &font, int sourceRow, int column) const
+{
+    const GridModel *model = m_grid->m_model;
+    const ColumnDef &def = model->columns().at(column);
+    switch (def.kind) {
+    case ColumnKind::Picture: {
+        int w = 0;
+        for (const QPixmap &p : def.imageList)
+            w = qMax(w, int(p.deviceIndependentSize().width()));
+        return w + 8;
+    }
+    case ColumnKind::CheckBox:
+        return 24;
+    case ColumnKind::Progress:
+        return 80;
+    case ColumnKind::Memo:
+        return qMin(300, QFontMetrics(font).horizontalAdvance(model->cellText(sourceRow, column)) +
+                             2 * kPad);
+    case ColumnKind::Button: {
+        const QString t =
+            def.buttonText.isEmpty() ? model->cellText(sourceRow, column) : def.buttonText;
+        return QFontMetrics(font).horizontalAdvance(t) + 24;
+    }
+    case ColumnKind::Custom:
+    case ColumnKind::Text:
+        break;
+    }
+    const QString text = model->cellText(sourceRow, column);
+    const QFontMetrics fm(font);
+    int w = 0;
+    for (const QString &line : text.split(u'\n'))
+        w = qMax(w, fm.horizontalAdvance(line));
+    return w + 2 * kPad + 2;
+}
+
+bool GridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                               const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    Q_UNUSED(model);
+    const GridModel *gm = m_grid->m_model;
+    if (!index.isValid() || gm->sourceRowAt(index.row()) < 0)
+        return false;
+    const ColumnKind kind = gm->columns().at(index.column()).kind;
+    if (kind != ColumnKind::CheckBox && kind != ColumnKind::Button)
+        return false;
+    // The view hands a release to the delegate only when it ends a single click on the same
+    // cell (never the release after a double click).
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint()))
+        m_grid->cellClicked(index.row(), index.column(), true);
+    return false;
+}
+
+} // namespace korvan::client
