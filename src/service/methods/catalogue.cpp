@@ -1,13 +1,181 @@
+#include "catalogue_search.h"
+#include "catalogue_stock.h"
 #include "dispatcher.h"
 #include "methods.h"
+#include "store.h"
+
+#include <QDateTime>
 
 namespace korvan::service::methods {
 
 using namespace Qt::StringLiterals;
+using stock::CustomerTerms;
+using stock::Item;
+using stock::ListKind;
+
+namespace {
+
+QList<Item> itemsWhere(const QString &where, const QString &orderBy, const QVariantList &binds = {})
+{
+    QSqlQuery q = exec(u"SELECT "_s + stock::itemColumnsSql() + u" FROM stock_items s WHERE "_s +
+                           where + u" ORDER BY "_s + orderBy,
+                       binds);
+    QList<Item> out;
+    while (q.next())
+        out.append(stock::readItem(q));
+    return out;
+}
+
+QString brandFilter(const QString &brand)
+{
+    return brand.isEmpty() ? QString() : u" AND UPPER(s.brand) = ?"_s;
+}
+
+QVariantList brandBinds(const QString &brand)
+{
+    return brand.isEmpty() ? QVariantList{} : QVariantList{brand};
+}
+
+wire::Table newItems(int carino, const QString &brand = {})
+{
+    const auto items = itemsWhere(stock::newItemsWhereSql() + brandFilter(brand),
+                                  u"s.added_on DESC, s.code, s.stokno"_s, brandBinds(brand));
+    return stock::itemTable(items, stock::customerTerms(carino), ListKind::Stock);
+}
+
+// satici is the user type the client sends; type 4 users see no campaigns,
+// whatever the client claims for them.
+wire::Table campaignItems(const CallContext &c, int carino, int satici, const QString &brand = {})
+{
+    QList<Item> items;
+    if (satici != 4 && c.caller().userType != 4)
+        items = itemsWhere(stock::campaignItemsWhereSql() + brandFilter(brand),
+                           u"s.code, s.stokno"_s, brandBinds(brand));
+    return stock::itemTable(items, stock::customerTerms(carino), ListKind::Campaign);
+}
+
+wire::Table searchTable(const QString &kod, int carino, const QString &brand = {})
+{
+    stock::SearchOptions o;
+    o.brand = brand;
+    return stock::itemTable(stock::search(kod, o), stock::customerTerms(carino), ListKind::Stock);
+}
+
+void registerSearch(Registry &r)
+{
+    r.add(u"StokAraGetir"_s, [](CallContext &c) {
+        c.setResult(searchTable(c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
+    });
+    r.add(u"StokAra"_s, [](CallContext &c) {
+        const int carino = c.text(u"carino"_s).trimmed().toInt();
+        c.setResult(searchTable(c.text(u"kod"_s), carino ? carino : c.caller().ownCustomer));
+    });
+    // The older searches of the makers' catalogues: the same search over one brand.
+    const QList<std::pair<QString, QString>> makers = {
+        {u"StokAraTelmo"_s, u"TELMO"_s},    {u"StokAraMadrel"_s, u"MADREL"_s},
+        {u"StokAraMadrel2"_s, u"MADREL"_s}, {u"StokAraPirel"_s, u"PIREL"_s},
+        {u"Zermal"_s, u"ZERMAL"_s},
+    };
+    for (const auto &[method, brand] : makers) {
+        r.add(method, [brand](CallContext &c) {
+            c.setResult(
+                searchTable(c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s), brand));
+        });
+    }
+    r.add(u"PireldeAra"_s, [](CallContext &c) {
+        c.setResult(searchTable(c.text(u"s"_s), c.caller().ownCustomer, u"PIREL"_s));
+    });
+}
+
+void registerLists(Registry &r)
+{
+    for (const QString &m : {u"YenilerVer"_s, u"YenilerVer2"_s, u"YenilerVerMobile"_s})
+        r.add(m, [](CallContext &c) { c.setResult(newItems(c.integer(u"carino"_s))); });
+    r.add(u"PirelYenilerVer"_s,
+          [](CallContext &c) { c.setResult(newItems(c.integer(u"carino"_s), u"PIREL"_s)); });
+
+    for (const QString &m : {u"KampanyaliVer"_s, u"KampanyaliVer2"_s, u"KampanyaliVermMobil"_s})
+        r.add(m, [](CallContext &c) {
+            c.setResult(campaignItems(c, c.integer(u"cario"_s), c.integer(u"satici"_s)));
+        });
+    r.add(u"PirelKampanyaliVer"_s, [](CallContext &c) {
+        c.setResult(campaignItems(c, c.integer(u"cario"_s), c.integer(u"satici"_s), u"PIREL"_s));
+    });
+
+    r.add(u"DepartmanlariGetir"_s, [](CallContext &c) {
+        c.setResult(queryTable(
+            u"SELECT id AS SIRANO, name AS ADI FROM departments ORDER BY name"_s, {},
+            {{u"SIRANO"_s, wire::ColumnType::Int32}, {u"ADI"_s, wire::ColumnType::String}}));
+    });
+}
+
+// The compact interface: neresi is where a page starts in the result, nekadar
+// how many rows it holds at most (0 or less: up to the search limit).
+QList<Item> page(const QList<Item> &all, int from, int count)
+{
+    from = std::max(0, from);
+    if (from >= all.size())
+        return {};
+    return count > 0 ? all.mid(from, count) : all.mid(from);
+}
+
+wire::TMobilStoklar mobileList(const QList<Item> &items, const CustomerTerms &terms)
+{
+    wire::TMobilStoklar list;
+    list.items.reserve(items.size());
+    for (const Item &i : items)
+        list.items.append(stock::mobileItem(i, terms));
+    return list;
+}
+
+void registerMobile(Registry &r)
+{
+    r.add(u"MobilStokara"_s, [](CallContext &c) {
+        const auto all = stock::search(c.text(u"kod"_s));
+        const auto terms = stock::customerTerms(stock::pricingCustomer(c, u"bilgi"_s));
+        c.setResult(mobileList(page(all, c.integer(u"neresi"_s), c.integer(u"nekadar"_s)), terms));
+    });
+    r.add(u"MobilStokaraAdimli"_s, [](CallContext &c) {
+        const auto window =
+            page(stock::search(c.text(u"kod"_s)), c.integer(u"neresi"_s), c.integer(u"nekadar"_s));
+        const int first = std::max(0, c.integer(u"ilk"_s));
+        const auto rows = page(window, first, c.integer(u"Adet"_s));
+        const auto terms = stock::customerTerms(stock::pricingCustomer(c, u"bilgi"_s));
+        c.setOut(u"kalan"_s, first + rows.size() < window.size());
+        c.setOut(u"toplam"_s, int(window.size()));
+        c.setResult(mobileList(rows, terms));
+    });
+    // The service never calls the client back; it answers with the number of
+    // rows the same search would deliver.
+    r.add(u"MobilStokaraGeri"_s, [](CallContext &c) {
+        const auto rows =
+            page(stock::search(c.text(u"kod"_s)), c.integer(u"neresi"_s), c.integer(u"nekadar"_s));
+        c.setResult(int(rows.size()));
+    });
+    r.add(u"MobilStokNoAra"_s, [](CallContext &c) {
+        const auto item = stock::loadItem(c.integer(u"stokno"_s));
+        if (!item || !item->active)
+            throw ServiceError(u"Stok bulunamadı (stok no %1)"_s.arg(c.integer(u"stokno"_s)));
+        const auto terms = stock::customerTerms(stock::pricingCustomer(c, u"bilgi"_s));
+        c.setResult(stock::mobileItem(*item, terms));
+    });
+    r.add(u"AramaGonderAl"_s, [](CallContext &c) {
+        const auto b = c.record<wire::TSonucBilgisi>(u"b"_s);
+        const int carino = b.CARINO() ? b.CARINO() : c.caller().ownCustomer;
+        exec(u"INSERT INTO search_log(searched_at, user_id, carino, query_text, result_count) "
+             "VALUES (?, ?, ?, ?, ?)"_s,
+             {QDateTime::currentDateTime().toString(Qt::ISODate), c.caller().userId, carino,
+              c.text(u"kod"_s).left(200), std::max(0, c.integer(u"Adet"_s))});
+    });
+}
+
+} // namespace
 
 void registerCatalogue(Registry &r)
 {
-    Q_UNUSED(r);
+    registerSearch(r);
+    registerLists(r);
+    registerMobile(r);
 }
 
 } // namespace korvan::service::methods

@@ -91,6 +91,10 @@ void checkAccess(const CallContext &ctx)
         const QJsonValue v = ctx.raw(p.name);
         if (isCustomerParam(p.name)) {
             const int carino = v.isString() ? v.toString().toInt() : v.toInt();
+            // The order footer is asked for with carino 0; its handler checks
+            // the order's own customer.
+            if (carino == 0 && ctx.method().name == u"SiparisAytintisiDip"_s)
+                continue;
             ctx.requireCustomer(carino);
         } else if (isGiverParam(p.name)) {
             if (v.toInt() != c.userId)

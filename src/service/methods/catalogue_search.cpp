@@ -1,0 +1,146 @@
+#include "catalogue_search.h"
+
+#include "store.h"
+#include "textfold.h"
+
+#include <QStringList>
+
+namespace korvan::service::stock {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kDefaultLimit = 1000;
+constexpr int kMaxQueryLength = 200;
+
+int positive(const QString &s)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    return ok && v > 0 ? v : 0;
+}
+
+// A LIKE pattern matching s anywhere, with the wildcards in s escaped.
+QString containsPattern(const QString &s)
+{
+    QString e = s;
+    e.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
+    return u'%' + e + u'%';
+}
+
+QString prefixPattern(const QString &s)
+{
+    QString e = s;
+    e.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
+    return e + u'%';
+}
+
+// An FTS5 string literal: the text in double quotes, inner quotes doubled.
+QString ftsString(const QString &s)
+{
+    QString e = s;
+    e.replace(u'"', u"\"\""_s);
+    return u'"' + e + u'"';
+}
+
+} // namespace
+
+int searchLimit()
+{
+    const QVariant v = scalar(u"SELECT value FROM settings WHERE name = 'search_limit'"_s);
+    if (const int n = positive(v.toString()))
+        return n;
+    if (const int n = positive(qEnvironmentVariable("KORVAN_SEARCH_LIMIT")))
+        return n;
+    return kDefaultLimit;
+}
+
+QList<Item> search(const QString &rawText, const SearchOptions &options)
+{
+    const QString q = foldSearchText(rawText.left(kMaxQueryLength));
+    if (q.isEmpty())
+        return {};
+    const int limit = options.limit > 0 ? options.limit : searchLimit();
+    const int offset = std::max(0, options.offset);
+    const int wanted = limit + offset;
+    const bool sqlite = Store::dialect() == Dialect::Sqlite;
+
+    // Every word must occur somewhere in the item's search text. Words of
+    // three letters or more go through the trigram index; shorter ones are
+    // checked on the rows it (or a scan) yields.
+    QStringList longWords, shortWords;
+    for (const QString &w : q.split(u' ', Qt::SkipEmptyParts))
+        (w.size() >= 3 ? longWords : shortWords) << w;
+
+    QVariantList binds;
+    QString filter; // over alias s
+    filter = u"s.active = 1"_s;
+    if (!options.brand.isEmpty()) {
+        filter += u" AND UPPER(s.brand) = ?"_s;
+        binds << foldSearchText(options.brand);
+    }
+    const QVariantList filterBinds = binds;
+    binds.clear();
+
+    QString sql = u"WITH hits(stokno, rnk) AS ("_s;
+    // 0: the code itself; 1: codes starting with the text.
+    sql += u"SELECT s.stokno, 0 FROM stock_items s WHERE s.code = ? AND "_s + filter;
+    binds << q << filterBinds;
+    if (sqlite) {
+        sql +=
+            u" UNION ALL SELECT s.stokno, 1 FROM stock_items s WHERE s.code > ? AND s.code < ? AND "_s +
+            filter;
+        binds << q << QString(q + QChar(0xFFFF)) << filterBinds;
+    } else {
+        sql += u" UNION ALL SELECT s.stokno, 1 FROM stock_items s WHERE s.code LIKE ? ESCAPE '\\' "
+               "AND s.code <> ? AND "_s +
+               filter;
+        binds << prefixPattern(q) << q << filterBinds;
+    }
+    // 2: an OEM number or barcode equal to the text.
+    sql += u" UNION ALL SELECT s.stokno, 2 FROM stock_items s WHERE (s.oem_no = ? OR s.oem1 = ? OR "
+           "s.oem2 = ? OR s.oem3 = ? OR s.oem4 = ? OR s.barcode = ?) AND "_s +
+           filter;
+    for (int i = 0; i < 6; ++i)
+        binds << q;
+    binds << filterBinds;
+    // 3: the text anywhere in the code, OEM numbers, names or manufacturer code.
+    QString words;
+    QVariantList wordBinds;
+    for (const QString &w : shortWords) {
+        words += u" AND s.search_text LIKE ? ESCAPE '\\'"_s;
+        wordBinds << containsPattern(w);
+    }
+    if (sqlite && !longWords.isEmpty()) {
+        QStringList terms;
+        for (const QString &w : longWords)
+            terms << ftsString(w);
+        sql +=
+            u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_search "
+            "JOIN stock_items s ON s.stokno = stock_search.rowid WHERE stock_search MATCH ? AND "_s +
+            filter + words + u" ORDER BY s.stokno LIMIT ?)"_s;
+        binds << terms.join(u' ') << filterBinds << wordBinds << wanted;
+    } else {
+        for (const QString &w : longWords) {
+            words += u" AND s.search_text LIKE ? ESCAPE '\\'"_s;
+            wordBinds << containsPattern(w);
+        }
+        sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_items s WHERE "_s +
+               filter + words + u" ORDER BY s.stokno LIMIT ?) w"_s;
+        binds << filterBinds << wordBinds << wanted;
+    }
+    sql += u") SELECT "_s + itemColumnsSql() +
+           u" FROM (SELECT stokno, MIN(rnk) AS rnk FROM hits GROUP BY stokno) h "
+           "JOIN stock_items s ON s.stokno = h.stokno ORDER BY h.rnk, s.code, s.stokno "
+           "LIMIT ? OFFSET ?"_s;
+    binds << limit << offset;
+
+    QSqlQuery query = exec(sql, binds);
+    QList<Item> out;
+    while (query.next())
+        out.append(readItem(query));
+    return out;
+}
+
+} // namespace korvan::service::stock

@@ -1,0 +1,23 @@
+#pragma once
+// The stock search behind every search method: by code, OEM number, barcode or
+// any part of the name, insensitive to case and Turkish letters, best matches
+// first (exact code, code prefix, exact OEM number or barcode, then the rest).
+
+#include "catalogue_stock.h"
+
+namespace korvan::service::stock {
+
+// Rows a search returns at most: the settings row "search_limit", else the
+// environment variable KORVAN_SEARCH_LIMIT, else 1000.
+int searchLimit();
+
+struct SearchOptions
+{
+    int limit = 0; // 0: searchLimit()
+    int offset = 0;
+    QString brand; // only items of this brand (compared folded); empty: all
+};
+
+QList<Item> search(const QString &text, const SearchOptions &options = {});
+
+} // namespace korvan::service::stock
