@@ -1,0 +1,440 @@
+#include "girisformu.h"
+
+#include "app/gosterge.h"
+#include "app/sonlandir.h"
+#include "config.h"
+#include "extras/dosyaindir.h"
+#include "extras/formistekyeni.h"
+#include "remote/baglanti.h"
+#include "remote/proxy.h"
+#include "session/arkaplan.h"
+#include "session/ayardosyasi.h"
+#include "session/sessionrecord.h"
+#include "session/utils.h"
+
+#include <QCheckBox>
+#include <QGraphicsDropShadowEffect>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace korvan::client {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QMutex g_mutex;
+Tgirisform::CariSecimi g_cariSecimi;
+Tgirisform::IstekFormu g_istekFormu;
+std::atomic<int> g_disIpBeklemesi{1000};
+
+const QString kHatali = u"Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"_s;
+
+// Inside the firm's own network the service is reached at its LAN address: the
+// external address this client was seen with is the one the firm's service host
+// resolves to. A loopback address (client and service on one machine) never is.
+bool lanAdresiMi(const QString &ip)
+{
+    const Config &c = Config::current();
+    const QHostAddress adres(ip.trimmed());
+    if (c.lanAddress.isEmpty() || adres.isNull() || adres.isLoopback())
+        return false;
+    if (ip.trimmed() == c.serviceHost)
+        return true;
+    const QHostInfo bilgi = QHostInfo::fromName(c.serviceHost);
+    for (const QHostAddress &a : bilgi.addresses())
+        if (a.isEqual(adres, QHostAddress::TolerantConversion))
+            return true;
+    return false;
+}
+
+void buyukHarfeZorla(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &metin) {
+        const QString buyuk = metin.toUpper();
+        if (buyuk == metin)
+            return;
+        const int imlec = edit->cursorPosition();
+        edit->setText(buyuk);
+        edit->setCursorPosition(imlec);
+    });
+}
+
+// The login call on the worker, over its own clone. False when the connection
+// could not be opened or the call failed (its text already shown).
+bool BilgiGetir(Baglanti &klon, const QString &idsi, wire::TSonucBilgisi &kayit,
+                const DisIpAyari &ipAyari)
+{
+    if (!BaglantiAc(klon, 0))
+        return false;
+    std::optional<wire::TSonucBilgisi> yanit;
+    try {
+        TServerMethods1Client proxy(klon);
+        yanit = proxy.BuyukGetir(idsi);
+        if (!yanit)
+            throw RemoteError(u"Sunucu bu bilgisayar için bir kayıt döndürmedi"_s);
+    } catch (...) {
+        const QString metin = hataMetni(std::current_exception());
+        klon.close();
+        MesajGoster(metin, MesajTuru::Custom, {Dugme::Ok}, 0, Dugme::Ok);
+        return false;
+    }
+    klon.close();
+    GirisYanitiniAl(kayit, *yanit, DisIpAl(ipAyari));
+    return true;
+}
+
+} // namespace
+
+void Tgirisform::setCariSecimi(CariSecimi secim)
+{
+    QMutexLocker lock(&g_mutex);
+    g_cariSecimi = std::move(secim);
+}
+
+void Tgirisform::setIstekFormu(IstekFormu form)
+{
+    QMutexLocker lock(&g_mutex);
+    g_istekFormu = std::move(form);
+}
+
+void Tgirisform::setDisIpBeklemesi(int ms)
+{
+    g_disIpBeklemesi = ms;
+}
+
+Tgirisform::Tgirisform(QWidget *owner, Baglanti &bagim, wire::TSonucBilgisi &Bilgim)
+    : QDialog(owner), m_bagim(bagim), m_bilgim(Bilgim),
+      m_kapandi(std::make_shared<std::atomic<bool>>(false))
+{
+    kur();
+    // FormCreate
+    m_idsi = BilgisayarId();
+    AyarOku();
+}
+
+Tgirisform::~Tgirisform()
+{
+    *m_kapandi = true;
+}
+
+void Tgirisform::kur()
+{
+    setObjectName(u"Tgirisform"_s);
+    setWindowTitle(u"Giriş"_s);
+    // A window of its own on the taskbar while the main window is still hidden.
+    setParent(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::CustomizeWindowHint);
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(368, 550);
+    QFont yazi(u"Tahoma"_s);
+    yazi.setPixelSize(13);
+    yazi.setBold(true);
+    setFont(yazi);
+
+    m_image1 = new QLabel(this);
+    m_image1->setObjectName(u"Image1"_s);
+    m_image1->setGeometry(0, 0, 368, 550);
+    m_image1->setPixmap(QIcon(u":/resim/giris_arka.svg"_s).pixmap(QSize(368, 550)));
+    m_image1->setScaledContents(true);
+
+    m_rxLabel1 = new QLabel(this);
+    m_rxLabel1->setObjectName(u"RxLabel1"_s);
+    m_rxLabel1->setGeometry(14, 214, 340, 96);
+    m_rxLabel1->setAlignment(Qt::AlignCenter);
+    m_rxLabel1->setWordWrap(true);
+    QFont adresYazisi(u"Arial"_s);
+    adresYazisi.setPixelSize(15);
+    adresYazisi.setBold(true);
+    m_rxLabel1->setFont(adresYazisi);
+    m_rxLabel1->setStyleSheet(u"color: black; background: transparent;"_s);
+    m_rxLabel1->setText(u"Korvan Oto Yedek Parça San. Tic. A.Ş.\n"
+                        "Sanayi Mah. Oto Sanayi Sitesi 12. Blok No: 34\n"
+                        "Tel: 0 (212) 555 01 23 - 555 01 24\n"
+                        "bilgi@korvanoto.com.tr"_s);
+    auto *golge = new QGraphicsDropShadowEffect(m_rxLabel1);
+    golge->setColor(Qt::white);
+    golge->setOffset(-1, 1);
+    golge->setBlurRadius(0);
+    m_rxLabel1->setGraphicsEffect(golge);
+
+    m_label1 = new QLabel(u" Kullanıcı Adı:"_s, this);
+    m_label1->setObjectName(u"Label1"_s);
+    m_label1->setGeometry(30, 336, 128, 28);
+    m_label2 = new QLabel(u" Şifre:"_s, this);
+    m_label2->setObjectName(u"Label2"_s);
+    m_label2->setGeometry(30, 372, 128, 28);
+    for (QLabel *l : {m_label1, m_label2})
+        l->setStyleSheet(u"color: white; background-color: rgb(57, 49, 133); padding-left: 2px;"_s);
+
+    m_adi = new QLineEdit(this);
+    m_adi->setObjectName(u"adi"_s);
+    m_adi->setGeometry(162, 336, 176, 28);
+    buyukHarfeZorla(m_adi);
+    m_sifre = new QLineEdit(this);
+    m_sifre->setObjectName(u"sifre"_s);
+    m_sifre->setGeometry(162, 372, 176, 28);
+    m_sifre->setEchoMode(QLineEdit::Password);
+    buyukHarfeZorla(m_sifre);
+    m_adi->installEventFilter(this);
+    m_sifre->installEventFilter(this);
+
+    m_benihatirla = new QCheckBox(u"Beni hatırla"_s, this);
+    m_benihatirla->setObjectName(u"benihatirla"_s);
+    m_benihatirla->setGeometry(162, 408, 176, 24);
+    m_benihatirla->setChecked(true);
+
+    m_button1 = new QPushButton(u"Giriş"_s, this);
+    m_button1->setObjectName(u"Button1"_s);
+    m_button1->setGeometry(104, 458, 112, 36);
+    m_button2 = new QPushButton(u"Vazgeç"_s, this);
+    m_button2->setObjectName(u"Button2"_s);
+    m_button2->setGeometry(226, 458, 112, 36);
+    for (QPushButton *b : {m_button1, m_button2}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    connect(m_button1, &QPushButton::clicked, this, &Tgirisform::Button1Click);
+    connect(m_button2, &QPushButton::clicked, this, &Tgirisform::Button2Click);
+
+    m_gosterge = YeniGosterge(this, 26);
+    m_gosterge->setObjectName(u"RxGIFAnimator1"_s);
+    m_gosterge->move(66, 463);
+
+    setTabOrder(m_adi, m_sifre);
+    setTabOrder(m_sifre, m_benihatirla);
+    setTabOrder(m_benihatirla, m_button1);
+    setTabOrder(m_button1, m_button2);
+}
+
+void Tgirisform::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (QScreen *ekran = screen()) {
+        const QRect alan = ekran->availableGeometry();
+        move(alan.center() - QPoint(width() / 2, height() / 2));
+    }
+    m_adi->setFocus();
+}
+
+void Tgirisform::AyarOku()
+{
+    const auto ayar = client::AyarOku(AyarDosyasiYolu());
+    if (!ayar)
+        return;
+    m_benihatirla->setChecked(ayar->hatirla);
+    if (m_benihatirla->isChecked()) {
+        m_adi->setText(ayar->isim);
+        m_sifre->setText(ayar->sifre);
+    }
+}
+
+void Tgirisform::AyarKaydet()
+{
+    client::AyarKaydet(AyarDosyasiYolu(), m_adi->text(), m_sifre->text(),
+                       m_benihatirla->isChecked());
+}
+
+bool Tgirisform::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_adi || watched == m_sifre)) {
+        const int tus = static_cast<QKeyEvent *>(event)->key();
+        if (tus != Qt::Key_Return && tus != Qt::Key_Enter)
+            return QDialog::eventFilter(watched, event);
+        if (watched == m_adi) {
+            if (m_adi->text().trimmed().isEmpty()) {
+                MesajGoster(u"Lütfen kullanıcı adını giriniz !"_s, MesajTuru::Warning, {Dugme::Ok},
+                            0, Dugme::Ok);
+                m_adi->selectAll();
+                m_adi->setFocus();
+                return true;
+            }
+            m_sifre->selectAll();
+            m_sifre->setFocus();
+            return true;
+        }
+        if (m_sifre->text().trimmed().isEmpty()) {
+            MesajGoster(u"Lütfen kullanıcı şifresini giriniz !"_s, MesajTuru::Warning, {Dugme::Ok},
+                        0, Dugme::Ok);
+            m_sifre->selectAll();
+            m_sifre->setFocus();
+            return true;
+        }
+        if (m_button1->isEnabled())
+            Button1Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tgirisform::keyPressEvent(QKeyEvent *event)
+{
+    // Neither Escape nor Enter closes the dialog by itself.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Tgirisform::gostergeyiCalistir(bool calissin)
+{
+    GostergeCalistir(m_gosterge, calissin);
+}
+
+void Tgirisform::Button2Click()
+{
+    ProgramiSonlandir(0);
+    done(QDialog::Rejected);
+}
+
+void Tgirisform::Button1Click()
+{
+    m_button1->setText(u"Bağlanıyor..."_s);
+    m_button1->setEnabled(false);
+    gostergeyiCalistir(true);
+
+    auto ip = std::make_shared<QString>();
+    auto lan = std::make_shared<bool>(false);
+    DisIpAyari ayar;
+    ayar.pauseMs = g_disIpBeklemesi;
+    ayar.iptal = [kapandi = m_kapandi] { return kapandi->load(); };
+    QPointer<Tgirisform> self(this);
+    ArkaPlan([ip, lan, ayar] {
+        *ip = DisIpAl(ayar);
+        *lan = lanAdresiMi(*ip);
+    }).Await([self, ip, lan] {
+        if (!self)
+            return;
+        self->m_button1->setText(u"Giriş!"_s);
+        self->gostergeyiCalistir(false);
+        self->Devamet(*ip, *lan);
+    });
+}
+
+void Tgirisform::Devamet(const QString &ip, bool lanAdresi)
+{
+    if (ip.trimmed().isEmpty()) {
+        MesajGoster(u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyiniz !"_s, MesajTuru::Error,
+                    {Dugme::Ok}, 0, Dugme::Ok);
+        m_button1->setEnabled(true);
+        return;
+    }
+    m_bilgim.SetDisip(ip);
+    const Config &c = Config::current();
+    m_bagim.setHostName(lanAdresi ? c.lanAddress : c.serviceHost);
+    m_bagim.setLogin(m_adi->text(), m_sifre->text());
+    gostergeyiCalistir(true);
+
+    auto klon = std::make_shared<Baglanti>(m_bagim.clone());
+    auto sonuc = std::make_shared<bool>(false);
+    auto kayit = std::make_shared<wire::TSonucBilgisi>(m_bilgim);
+    DisIpAyari ayar;
+    ayar.pauseMs = g_disIpBeklemesi;
+    ayar.iptal = [kapandi = m_kapandi] { return kapandi->load(); };
+    const QString idsi = m_idsi;
+    QPointer<Tgirisform> self(this);
+    ArkaPlan([klon, sonuc, kayit, idsi, ayar] {
+        *sonuc = BilgiGetir(*klon, idsi, *kayit, ayar);
+    }).Await([self, sonuc, kayit] {
+        if (self)
+            self->Karar(*sonuc, *kayit);
+    });
+}
+
+void Tgirisform::hatali(const QString &mesaj, bool uyari)
+{
+    MesajGoster(mesaj, uyari ? MesajTuru::Warning : MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
+    m_button1->setEnabled(true);
+    m_adi->selectAll();
+    m_adi->setFocus();
+}
+
+void Tgirisform::Karar(bool sonuc, const wire::TSonucBilgisi &yanit)
+{
+    gostergeyiCalistir(false);
+    if (!sonuc) {
+        hatali(u"Bağlantı Kurulamadı !"_s, false);
+        return;
+    }
+    m_bilgim.Kopyala(yanit);
+
+    if (m_bilgim.Version() != Config::kProgramVersion) {
+        Tdosyaindir pencere(this, m_bilgim.Version());
+        pencere.bag = &m_bagim;
+        pencere.exec();
+        if (sonlandirmaIstendi()) {
+            done(QDialog::Rejected);
+            return;
+        }
+    }
+
+    if (!m_bilgim.Varmi()) {
+        IstekFormuAc(u"http://"_s + Config::current().webHost + u"/"_s);
+        ProgramiSonlandir(0);
+        done(QDialog::Rejected);
+        return;
+    }
+
+    // The service fills the name and password only for the pair typed here; an
+    // empty name therefore never counts as a match.
+    const bool eslesti = !m_bilgim.ADI().isEmpty() && m_adi->text() == m_bilgim.ADI() &&
+                         m_sifre->text() == m_bilgim.SIFRE();
+    if (!eslesti) {
+        hatali(kHatali, true);
+        return;
+    }
+    AyarKaydet();
+    if (m_bilgim.AKTIF() != 1) {
+        hatali(kHatali, true);
+        return;
+    }
+    if (m_bilgim.MusteriTipi() == 1 || m_bilgim.MusteriTipi() == 2) {
+        CariSecimiAc();
+        if (sonlandirmaIstendi()) {
+            done(QDialog::Rejected);
+            return;
+        }
+    }
+    accept();
+}
+
+void Tgirisform::CariSecimiAc()
+{
+    CariSecimi secim;
+    {
+        QMutexLocker lock(&g_mutex);
+        secim = g_cariSecimi;
+    }
+    if (secim && !secim(this, m_bagim, m_bilgim))
+        ProgramiSonlandir(0);
+}
+
+void Tgirisform::IstekFormuAc(const QString &adres)
+{
+    const QString tam = IstekFormuAdresi(adres, BilgisayarId());
+    IstekFormu form;
+    {
+        QMutexLocker lock(&g_mutex);
+        form = g_istekFormu;
+    }
+    if (form) {
+        form(this, tam);
+        return;
+    }
+    Tformistekyeni pencere(this);
+    pencere.setWindowTitle(u"Korvan Oto B2B İstek Formu"_s);
+    pencere.ac(tam);
+    pencere.exec();
+}
+
+} // namespace korvan::client
