@@ -92,8 +92,10 @@ void checkAccess(const CallContext &ctx)
         if (isCustomerParam(p.name)) {
             const int carino = v.isString() ? v.toString().toInt() : v.toInt();
             // The order footer is asked for with carino 0; its handler checks
-            // the order's own customer.
-            if (carino == 0 && ctx.method().name == u"SiparisAytintisiDip"_s)
+            // the order's own customer. A report for carino 0 covers all of
+            // the caller's customers; its handler keeps to those.
+            if (carino == 0 && (ctx.method().name == u"SiparisAytintisiDip"_s ||
+                                ctx.method().name == u"RaporGetir"_s))
                 continue;
             ctx.requireCustomer(carino);
         } else if (isGiverParam(p.name)) {
