@@ -79,6 +79,7 @@ Baglanti Baglanti::clone() const
 {
     Baglanti c(m_endpoint);
     c.m_retryPauseMs = m_retryPauseMs;
+    c.m_pause = m_pause;
     c.m_session = m_session;
     return c;
 }
@@ -111,6 +112,14 @@ wire::Channel &Baglanti::channel()
     return *m_channel;
 }
 
+void Baglanti::pauseAfterFailedAttempt() const
+{
+    if (m_pause)
+        m_pause(m_retryPauseMs);
+    else if (m_retryPauseMs > 0)
+        QThread::msleep(ulong(m_retryPauseMs));
+}
+
 bool BaglantiAc(Baglanti &baglanti, int mesajBayragi)
 {
     WaitCursorGuard cursor;
@@ -122,8 +131,7 @@ bool BaglantiAc(Baglanti &baglanti, int mesajBayragi)
         } catch (const TransportError &) {
             baglanti.close();
             ++attempts;
-            if (baglanti.retryPauseMs() > 0)
-                QThread::msleep(ulong(baglanti.retryPauseMs()));
+            baglanti.pauseAfterFailedAttempt();
         }
     }
     if (!baglanti.isOpen() && mesajBayragi == 1)

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,9 +38,13 @@ public:
     void setTls(bool on) { m_endpoint.tls = on; }
     const wire::Endpoint &endpoint() const { return m_endpoint; }
     void setEndpoint(const wire::Endpoint &endpoint) { m_endpoint = endpoint; }
-    // Pause after each failed attempt of BaglantiAc (500 ms).
+    // The pause after each failed attempt of BaglantiAc: retryPauseMs() (500) of
+    // sleep, or the given function (tests). Clones keep both.
+    using Pause = std::function<void(int ms)>;
     int retryPauseMs() const { return m_retryPauseMs; }
     void setRetryPauseMs(int ms) { m_retryPauseMs = ms; }
+    void setRetryPause(Pause pause) { m_pause = std::move(pause); }
+    void pauseAfterFailedAttempt() const;
 
     // The session. A clone shares it with the connection it was cloned from, so the
     // token a login obtains on a worker's clone is carried by the main connection too.
@@ -63,6 +68,7 @@ private:
     struct Session;
     wire::Endpoint m_endpoint;
     int m_retryPauseMs = 500;
+    Pause m_pause;
     std::shared_ptr<Session> m_session;
     std::unique_ptr<wire::Channel> m_channel;
 };

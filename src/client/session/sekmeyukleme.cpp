@@ -61,6 +61,7 @@ void SekmeYukle(const Baglanti &ana, SekmeYukleme is)
     struct Durum
     {
         bool hata = false;
+        bool bitti = false; // the load function returned
         int sayi = 0;
     };
     auto durum = std::make_shared<Durum>();
@@ -83,6 +84,7 @@ void SekmeYukle(const Baglanti &ana, SekmeYukleme is)
         try {
             TServerMethods1Client proxy(*klon);
             durum->sayi = yukle ? yukle(proxy) : 0;
+            durum->bitti = true;
         } catch (const RemoteError &) {
             durum->hata = true;
         } catch (const TransportError &) {
@@ -92,7 +94,7 @@ void SekmeYukle(const Baglanti &ana, SekmeYukleme is)
         if (gorunum) {
             gorunum->gridiBagla();
             gorunum->gostergeyiGoster(false);
-            if (!durum->hata)
+            if (durum->bitti && !durum->hata)
                 gorunum->basligiYaz(durum->sayi);
         }
         if (sonra)
