@@ -274,12 +274,11 @@ WebReply storeForm(const WebRequest &request)
          binds);
     tx.commit();
 
-    const QString body = u"<h1>Teşekkür Ederiz</h1><p id=\"tesekkur\">Sayın "_s %
-                         esc(values.value(u"yetkili"_s)) %
-                         u", isteğiniz alınmıştır. Hesabınız tanımlandığında "_s %
-                         esc(values.value(u"mail"_s)) %
-                         u" adresine haber verilecektir.</p><p class=\"note\">Bilgisayar ID: "_s %
-                         esc(id) % u"</p>"_s;
+    const QString body =
+        u"<h1>Teşekkür Ederiz</h1><p id=\"tesekkur\">Sayın "_s % esc(values.value(u"yetkili"_s)) %
+        u", isteğiniz alınmıştır. Hesabınız tanımlandığında "_s % esc(values.value(u"mail"_s)) %
+        u" adresine haber verilecektir.</p><p class=\"note\">Bilgisayar ID: "_s % esc(id) %
+        u"</p>"_s;
     return WebReply::html(200, page(u"Teşekkür Ederiz"_s, body));
 }
 

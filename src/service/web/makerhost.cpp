@@ -12,6 +12,14 @@ using namespace Qt::StringLiterals;
 WebReply ipEcho(const WebRequest &request)
 {
     QHostAddress a = request.remoteAddress;
+    // Behind an HTTP proxy the caller is the last address the proxy appended.
+    // A caller that sends the header itself only misleads itself.
+    const QByteArray forwarded = request.forwardedFor.split(',').last().trimmed();
+    if (!forwarded.isEmpty()) {
+        const QHostAddress f(QString::fromLatin1(forwarded));
+        if (!f.isNull())
+            a = f;
+    }
     bool mapped = false;
     const quint32 v4 = a.toIPv4Address(&mapped);
     if (mapped)

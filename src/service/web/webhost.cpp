@@ -60,6 +60,7 @@ protected:
         r.contentType = request.value("content-type");
         r.body = request.body();
         r.remoteAddress = request.remoteAddress();
+        r.forwardedFor = request.value("x-forwarded-for");
         send(request, socket, web::route(r));
         return true;
     }

@@ -19,6 +19,7 @@ struct WebRequest
     QByteArray contentType;
     QByteArray body;
     QHostAddress remoteAddress;
+    QByteArray forwardedFor; // X-Forwarded-For, as a proxy in front of us sent it
 };
 
 struct WebReply
