@@ -1,0 +1,61 @@
+#pragma once
+// The sums and roundings of the catalogue screens, free of any window: two-decimal rounding,
+// the basket totals with the fixed 18 % VAT, the discount cascade of the admin price dialog,
+// the net price of the order-balance price dialog, and the price-information text of the
+// stock list.
+
+#include <QString>
+
+#include <array>
+
+namespace korvan::client {
+
+class DataSet;
+
+// x rounded to two decimals, an exact half away from zero. The decimal digits the user sees
+// decide (1.005 gives 1.01, although its binary value lies a hair below the half).
+double IkiHaneYuvarla(double x);
+
+// The totals panel of the basket, over the ticked lines (SEC = 1).
+struct SepetToplamlari
+{
+    double toplam = 0;      // T: gross total
+    double indirim = 0;     // I: discount total
+    double araToplam = 0;   // N: net total
+    double vergi = 0;       // V: 18 % of N
+    double genelToplam = 0; // G
+};
+inline constexpr double kSepetKdvCarpani = 1.18;
+// Walks the dataset from its first to its last line; the cursor is left where it was.
+SepetToplamlari SepetToplamlariHesapla(const DataSet &sepet);
+
+// Tformadminfiyatdegistir.Hesapla: each positive rate in turn reduces the already reduced
+// price; net = r2(price), total = r2(net * quantity * (vat / 100 + 1)).
+struct AdminFiyatSonucu
+{
+    double netFiyat = 0;
+    double genelTutar = 0;
+};
+double IndirimZinciri(double fiyat, const std::array<double, 4> &oranlar);
+AdminFiyatSonucu AdminFiyatHesapla(double birimFiyat, const std::array<double, 4> &oranlar,
+                                   double adet, double kdvOran);
+
+// Tfiyatdegistir.NetHesapla: the net price after one discount and the same with 18 % VAT,
+// as the two labels show them ("#,###,##00.00": at least two integer digits).
+struct NetFiyatSonucu
+{
+    double net = 0;
+    double kdvli = 0;
+    QString netYazi;
+    QString kdvliYazi;
+};
+NetFiyatSonucu NetFiyatHesapla(double fiyat, double iskonto);
+// "#,###,##00.00" in the display locale: 5 -> "05,00", 1234.5 -> "1.234,50".
+QString ikiBasamakliParaYazisi(double value);
+
+// The lines of the stock list's "Fiyat Bilgisi" cell, each ending in CR LF; the campaign line
+// only when the campaign price is above 0.
+QString FiyatBilgisiMetni(double listeFiyati, double kampanyaFiyati, double netFiyat,
+                          double kdvliFiyat);
+
+} // namespace korvan::client
