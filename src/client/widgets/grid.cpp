@@ -87,7 +87,14 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     applyStyle();
 }
 
-Grid::~Grid() = default;
+Grid::~Grid()
+{
+    // The view and footer read m_style while they are torn down; end them while it exists.
+    delete m_view;
+    m_view = nullptr;
+    delete m_footer;
+    m_footer = nullptr;
+}
 
 // ---- data ----------------------------------------------------------------------------------
 
