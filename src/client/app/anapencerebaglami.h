@@ -4,7 +4,7 @@
 // the search box and the loading indicators. TForm1 implements it; a page
 // receives it at construction and keeps no other tie to the main window.
 
-#include "wire/records.h"
+#include "records.h"
 
 #include <QString>
 
@@ -32,13 +32,13 @@ enum class Sekme {
 
 // The loading indicators of the search bar, in their order.
 enum class Gosterge {
-    StokAra,     // gifstokara
-    Yeniler,     // gifyeniler
-    Kampanyali,  // gifkampanyali
-    Duyuru,      // gifduyuru
-    Oncekiler,   // gifoncekiler
-    Dosyalar,    // gifdosyalar
-    Ekstre,      // gifekstre
+    StokAra,    // gifstokara
+    Yeniler,    // gifyeniler
+    Kampanyali, // gifkampanyali
+    Duyuru,     // gifduyuru
+    Oncekiler,  // gifoncekiler
+    Dosyalar,   // gifdosyalar
+    Ekstre,     // gifekstre
 };
 
 class AnaPencereBaglami
@@ -51,9 +51,9 @@ public:
     // The live session record `sbilgi`.
     virtual wire::TSonucBilgisi &sbilgi() = 0;
 
-    virtual QTabWidget *sayfalar() = 0;      // sPageControl1
-    virtual QWidget *sekme(Sekme s) = 0;     // the tab sheet; a page builds its widgets into it
-    virtual void sekmeyeGec(Sekme s) = 0;    // make it the active page
+    virtual QTabWidget *sayfalar() = 0;   // sPageControl1
+    virtual QWidget *sekme(Sekme s) = 0;  // the tab sheet; a page builds its widgets into it
+    virtual void sekmeyeGec(Sekme s) = 0; // make it the active page
     // Writes the caption as count + "=" + title ("12=Sepet"); a negative count
     // writes the plain title.
     virtual void sekmeBasligiYaz(Sekme s, int sayi) = 0;

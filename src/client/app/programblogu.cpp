@@ -1,0 +1,38 @@
+#include "programblogu.h"
+
+#include "app/anapencere.h"
+#include "app/kaynaklar.h"
+#include "app/stil.h"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <unistd.h>
+
+namespace korvan::client {
+
+void UygulamaOncesiAyarlar()
+{
+    // The embedded browser shares its drawing context with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Its sandbox cannot start under the administrator account.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+TForm1 *ProgramiBaslat()
+{
+    KaynaklariYukle();
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    StilUygula(kUygulamaStili);
+
+    auto *form = new TForm1;
+    if (!form->FormCreate()) {
+        delete form;
+        return nullptr;
+    }
+    form->showMaximized();
+    return form;
+}
+
+} // namespace korvan::client
