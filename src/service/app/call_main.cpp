@@ -439,12 +439,13 @@ int run(const Options &o)
                                                      wire::Login{o.login->at(1), o.login->at(2)});
             if (r.auth.isEmpty()) {
                 const QJsonObject fields = r.values.last().toObject().value(u"fields"_s).toObject();
-                err()
-                    << "korvan-call: login refused: "
-                    << (fields.value(u"FVarmi"_s).toBool()
-                            ? "user name or password does not match the account of this computer id"
-                            : "no account is bound to this computer id")
-                    << Qt::endl;
+                const char *why = !fields.value(u"FVarmi"_s).toBool()
+                                      ? "no account is bound to this computer id"
+                                  : fields.value(u"FADI"_s).toString().isEmpty()
+                                      ? "user name or password does not match the account of this "
+                                        "computer id"
+                                      : "the account is not active";
+                err() << "korvan-call: login refused: " << why << Qt::endl;
                 return RemoteFailure;
             }
             login = LoginState{r.auth, r.values.last().toObject()};
