@@ -1,13 +1,17 @@
 #include "anapencere.h"
 
 #include "app/gosterge.h"
-#include "app/kayanyazi.h"
 #include "app/sonlandir.h"
+#include "catalogue/katalog.h"
+#include "catalogue/sepetsayfasi.h"
+#include "catalogue/stoklistesi.h"
 #include "config.h"
 #include "platform/platform.h"
 #include "session/sekmeyukleme.h"
 #include "session/utils.h"
+#include "widgets/badgetabbar.h"
 #include "widgets/grid.h"
+#include "widgets/marquee.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -36,18 +40,21 @@ struct SekmeTanimi
     const char16_t *baslik; // design caption
     const char16_t *rozet;  // title written after a count; empty: no badge
     const char16_t *resim;
+    bool katalog = false; // filled by the catalogue's pages
 };
 
 const SekmeTanimi kSekmeler[] = {
     {Sekme::StokListesi, u"sstoklistesi", u"Stok Listesi", u"Stok Listesi",
-     u":/ikon/sekme_stok.svg"},
-    {Sekme::Sepet, u"ssepet", u"Sepet", u"Sepet", u":/ikon/sekme_sepet.svg"},
+     u":/ikon/sekme_stok.svg", true},
+    {Sekme::Sepet, u"ssepet", u"Sepet", u"Sepet", u":/ikon/sekme_sepet.svg", true},
     {Sekme::OncekiSiparisler, u"sonceki", u"Önceki Siparişler", u"", u":/ikon/sekme_onceki.svg"},
     {Sekme::CariEkstre, u"sccariekstre", u"Cari Ekstre", u"", u":/ikon/sekme_ekstre.svg"},
-    {Sekme::YeniStoklar, u"syeniler", u"Yeni Stoklar", u"Yeni Stoklar", u":/ikon/sekme_yeni.svg"},
+    {Sekme::YeniStoklar, u"syeniler", u"Yeni Stoklar", u"Yeni Stoklar", u":/ikon/sekme_yeni.svg",
+     true},
     {Sekme::KampanyaliStoklar, u"skampanyali", u"Kampanyalı Stoklar", u"Kampanyalı",
-     u":/ikon/sekme_kampanya.svg"},
-    {Sekme::Duyurular, u"sTabSheetduyuru", u"Duyurular", u"Duyurular", u":/ikon/sekme_duyuru.svg"},
+     u":/ikon/sekme_kampanya.svg", true},
+    {Sekme::Duyurular, u"sTabSheetduyuru", u"Duyurular", u"Duyurular", u":/ikon/sekme_duyuru.svg",
+     true},
     {Sekme::Bakiyeler, u"sTabbakiyeler", u"Bakiyeler", u"Bakiyeler", u":/ikon/sekme_bakiye.svg"},
     {Sekme::SanalPos, u"sanaltab", u"Sanal Pos", u"", u":/ikon/sekme_sanalpos.svg"},
     {Sekme::Dosyalar, u"tabdosya", u"Dosyalar", u"Dosyalar", u":/ikon/sekme_dosya.svg"},
@@ -116,12 +123,12 @@ void TForm1::kur()
     auto *panel5 = panel(u"Panel5"_s, 40, merkez);
     auto *tickerDuzeni = new QHBoxLayout(panel5);
     tickerDuzeni->setContentsMargins(0, 0, 0, 0);
-    m_kayanyazi = new KayanYazi(panel5);
+    m_kayanyazi = new Marquee(panel5);
     m_kayanyazi->setObjectName(u"kayanyazi"_s);
     QFont arial(u"Arial"_s);
     arial.setPixelSize(24);
     m_kayanyazi->setFont(arial);
-    m_kayanyazi->setOgeAraligi(5);
+    m_kayanyazi->setItemSpacing(5);
     QPalette renk = m_kayanyazi->palette();
     renk.setColor(QPalette::WindowText, QColor(0xf0, 0xc8, 0x4b));
     m_kayanyazi->setPalette(renk);
@@ -130,6 +137,7 @@ void TForm1::kur()
 
     setCentralWidget(merkez);
     menuyuKur();
+    m_katalog = new KatalogSayfalari(*this, this);
     m_araedit->setFocus();
 }
 
@@ -252,7 +260,7 @@ QWidget *TForm1::aramaCubugunuKur()
 
 void TForm1::sekmeleriKur()
 {
-    m_sayfalar = new QTabWidget(this);
+    m_sayfalar = new BadgeTabWidget(this);
     m_sayfalar->setObjectName(u"sPageControl1"_s);
     m_sayfalar->setIconSize(QSize(32, 32));
     m_sayfalar->setFont(tahoma(13, false));
@@ -263,8 +271,9 @@ void TForm1::sekmeleriKur()
         sayfa->setObjectName(QString::fromUtf16(t.ad));
         auto *duzen = new QVBoxLayout(sayfa);
         duzen->setContentsMargins(0, 0, 0, 0);
-        // Each tab shows its list (or page) empty until its page fills it.
-        if (t.sekme != Sekme::SanalPos)
+        // The catalogue's pages build themselves into their sheets; the others
+        // show their list empty until their page is in place.
+        if (!t.katalog && t.sekme != Sekme::SanalPos)
             duzen->addWidget(new Grid(sayfa));
         m_sekmeler.append(sayfa);
         m_sayfalar->addTab(sayfa, QIcon(QString::fromUtf16(t.resim)), QString::fromUtf16(t.baslik));
@@ -388,28 +397,21 @@ void TForm1::stokAra(const QString &metin)
 
 void TForm1::sepetiYenile()
 {
-    // The basket page reloads itself when it is shown; until it is in place
-    // there is nothing to refresh.
+    m_katalog->sepetSayfasi->SepetYenile();
 }
 
 void TForm1::SpeedButton2Click()
 {
     // Exactly as Enter in the search box.
     if (m_araedit->isEnabled())
-        Q_EMIT m_araedit->returnPressed();
+        m_katalog->stokListesi->Ara();
 }
 
 void TForm1::SpeedButton1Click()
 {
     if (!m_araedit->isEnabled())
         return;
-    Q_EMIT stokListesiTemizlendi();
-    sekmeBasligiYaz(Sekme::StokListesi, -1);
-    sekmeyeGec(Sekme::StokListesi);
-    m_araedit->clear();
-    m_araedit->selectAll();
-    m_araedit->setFocus();
-    sekme(Sekme::StokListesi)->setProperty("Tag", 0);
+    m_katalog->stokListesi->Temizle();
 }
 
 void TForm1::websitemenu1Click()

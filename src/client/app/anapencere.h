@@ -20,7 +20,8 @@ class QToolButton;
 
 namespace korvan::client {
 
-class KayanYazi;
+class KatalogSayfalari;
+class Marquee;
 
 class TForm1 : public QMainWindow, public AnaPencereBaglami
 {
@@ -59,7 +60,7 @@ public:
     QLabel *cariadilbl() const { return m_cariadilbl; }
     QLabel *saticilbl() const { return m_saticilbl; }
     QLabel *banner() const { return m_banner; }
-    KayanYazi *kayanyazi() const { return m_kayanyazi; }
+    Marquee *kayanyazi() const { return m_kayanyazi; }
     QToolButton *Button3() const { return m_button3; }
     QMenu *Genelmenu() const { return m_genelmenu; }
     QAction *R1() const { return m_r1; }
@@ -69,6 +70,7 @@ public:
     int acilisAdet() const { return m_acilisadet; }
     bool baslangicBitti() const { return m_baslangicBitti; }
     bool bannerYuklendi() const { return m_bannerYuklendi; }
+    KatalogSayfalari *katalog() const { return m_katalog; }
 
     void SpeedButton1Click(); // "Temizle"
     void SpeedButton2Click(); // "Ara"
@@ -76,8 +78,6 @@ public:
 Q_SIGNALS:
     // The background start-up sequence has ended (before the opening screens).
     void baslangicTamamlandi();
-    // The stock list is to be emptied ("Temizle").
-    void stokListesiTemizlendi();
     // Menu items whose windows live elsewhere.
     void mailGonderIstendi();      // M1 "Mail Gönder"
     void sifreDegistirmeIstendi(); // N4 "Şifre Değiştirme İsteği"
@@ -131,7 +131,8 @@ private:
     QList<QWidget *> m_gostergeler;
     QTabWidget *m_sayfalar = nullptr;
     QList<QWidget *> m_sekmeler;
-    KayanYazi *m_kayanyazi = nullptr;
+    Marquee *m_kayanyazi = nullptr;
+    KatalogSayfalari *m_katalog = nullptr;
 };
 
 } // namespace korvan::client

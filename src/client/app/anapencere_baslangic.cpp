@@ -3,8 +3,8 @@
 
 #include "anapencere.h"
 
-#include "app/kayanyazi.h"
 #include "app/sonlandir.h"
+#include "catalogue/katalog.h"
 #include "config.h"
 #include "extras/acilisreklam.h"
 #include "extras/baslangicyuklemeleri.h"
@@ -12,6 +12,7 @@
 #include "session/girisformu.h"
 #include "session/sessionrecord.h"
 #include "session/utils.h"
+#include "widgets/marquee.h"
 #include "widgets/messagebox.h"
 
 #include <QAction>
@@ -85,8 +86,7 @@ void TForm1::GirisYap()
 
 void TForm1::KullaniciTipiniUygula()
 {
-    // The lists' own columns follow the type where their pages are built (they
-    // read sbilgi().MusteriTipi()); the frame handles its tabs and menu.
+    m_katalog->KullaniciTipiUygula(m_sbilgi.MusteriTipi());
     switch (m_sbilgi.MusteriTipi()) {
     case 1:
     case 2:
@@ -118,11 +118,11 @@ void TForm1::AnaBilgiAl()
 
 void TForm1::KayanYaziYaz(const QString &metin)
 {
-    m_kayanyazi->durdur();
-    m_kayanyazi->temizle();
+    m_kayanyazi->stop();
+    m_kayanyazi->clear();
     if (!metin.trimmed().isEmpty())
-        m_kayanyazi->htmlEkle(metin);
-    m_kayanyazi->baslat();
+        m_kayanyazi->addItem(metin, true);
+    m_kayanyazi->start();
 }
 
 void TForm1::BannerYaz(const QByteArray &resim)

@@ -1,6 +1,7 @@
 #include "acilisreklam.h"
 
 #include "app/gosterge.h"
+#include "catalogue/hexcoz.h"
 #include "remote/baglanti.h"
 #include "remote/proxy.h"
 #include "session/arkaplan.h"
@@ -17,36 +18,6 @@
 namespace korvan::client {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-int hexDegeri(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
-} // namespace
-
-QByteArray HexCozBayt(const QString &metin)
-{
-    QByteArray sonuc;
-    sonuc.reserve(metin.size() / 2);
-    for (qsizetype i = 0; i + 1 < metin.size(); i += 2) {
-        const int yuksek = hexDegeri(metin.at(i));
-        const int dusuk = hexDegeri(metin.at(i + 1));
-        if (yuksek < 0 || dusuk < 0)
-            break;
-        sonuc.append(char((yuksek << 4) | dusuk));
-    }
-    return sonuc;
-}
 
 Tacilisreklam::Tacilisreklam(QWidget *owner) : QDialog(owner)
 {
@@ -169,7 +140,7 @@ void Tacilisreklam::REsimGoster(int i)
         sonuc->adet = proxy.AcilisReklamAdet();
         const auto ekran = proxy.AcilisREklamVer(i - 1);
         if (ekran) {
-            sonuc->resim = QImage::fromData(HexCozBayt(ekran->Resim()));
+            sonuc->resim = QImage::fromData(HexCoz(ekran->Resim()).value_or(QByteArray()));
             sonuc->baslik = ekran->Baslik();
             sonuc->arama = ekran->Arama();
         }

@@ -19,10 +19,6 @@ namespace korvan::client {
 
 class Baglanti;
 
-// "41424344" -> "ABCD"; two hexadecimal digits per byte, either case. Stops at
-// the first pair that is not hexadecimal.
-QByteArray HexCozBayt(const QString &metin);
-
 class Tacilisreklam : public QDialog
 {
     Q_OBJECT
