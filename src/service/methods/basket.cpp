@@ -17,6 +17,12 @@ namespace {
 
 constexpr double kMaxQuantity = 1000000;
 
+// A text for a NOT NULL column: never the null string.
+QString nn(const QString &s)
+{
+    return s.isNull() ? u""_s : s;
+}
+
 QString today()
 {
     return QDate::currentDate().toString(Qt::ISODate);
@@ -214,9 +220,10 @@ int addToBasket(CallContext &c)
              "vat_rate, discount1, discount2, discount3, discount4, campaign, selected, "
              "giver_user_id, line_date, line_time, currency, rate_tl) "
              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?)"_s,
-             {carino, stokno, item->barcode, item->name, miktar, p.unitPrice, item->vatRate,
+             {carino, stokno, nn(item->barcode), nn(item->name), miktar, p.unitPrice, item->vatRate,
               p.rates[0], p.rates[1], p.rates[2], p.rates[3], p.k, c.caller().userId, today(),
-              timeNow(), item->currency, rateToTl(item->currency)});
+              timeNow(), item->currency.isEmpty() ? u"TL"_s : item->currency,
+              rateToTl(item->currency)});
     }
     tx.commit();
     return 1;
@@ -240,12 +247,17 @@ int changeLine(CallContext &c, const pricing::Discounts &rates)
     double price = line->unitPrice;
     pricing::Discounts newRates = line->rates;
     if (c.caller().userType == 2) {
+        // A rate below zero counts as no discount, as the price dialog shows it.
+        pricing::Discounts given = rates;
+        for (double &r : given)
+            if (r < 0)
+                r = 0;
         price = c.number(u"fiyat"_s);
         if (!std::isfinite(price) || price < 0)
             throw ServiceError(u"Birim fiyat geçersiz"_s);
-        if (!pricing::validRates(rates))
+        if (!pricing::validRates(given))
             throw ServiceError(u"İndirim oranları 0 ile 100 arasında olmalıdır"_s);
-        newRates = rates;
+        newRates = given;
     }
     exec(u"UPDATE basket_lines SET quantity = ?, unit_price = ?, discount1 = ?, discount2 = ?, "
          "discount3 = ?, discount4 = ? WHERE id = ?"_s,
@@ -280,7 +292,7 @@ void registerBasketMethods(Registry &r)
         Transaction tx;
         exec(u"INSERT INTO basket_deletions(carino, stokno, quantity, user_id, reason, deleted_at) "
              "SELECT carino, stokno, quantity, ?, ?, ? FROM basket_lines WHERE id = ?"_s,
-             {c.caller().userId, c.text(u"aciklamam"_s).left(500),
+             {c.caller().userId, nn(c.text(u"aciklamam"_s).left(500)),
               QDateTime::currentDateTime().toString(Qt::ISODate), sirano});
         exec(u"DELETE FROM basket_lines WHERE id = ?"_s, {sirano});
         tx.commit();

@@ -15,6 +15,12 @@ using stock::ListKind;
 
 namespace {
 
+// A text for a NOT NULL column: never the null string.
+QString nn(const QString &s)
+{
+    return s.isNull() ? u""_s : s;
+}
+
 QList<Item> itemsWhere(const QString &where, const QString &orderBy, const QVariantList &binds = {})
 {
     QSqlQuery q = exec(u"SELECT "_s + stock::itemColumnsSql() + u" FROM stock_items s WHERE "_s +
@@ -165,7 +171,7 @@ void registerMobile(Registry &r)
         exec(u"INSERT INTO search_log(searched_at, user_id, carino, query_text, result_count) "
              "VALUES (?, ?, ?, ?, ?)"_s,
              {QDateTime::currentDateTime().toString(Qt::ISODate), c.caller().userId, carino,
-              c.text(u"kod"_s).left(200), std::max(0, c.integer(u"Adet"_s))});
+              nn(c.text(u"kod"_s).left(200)), std::max(0, c.integer(u"Adet"_s))});
     });
 }
 

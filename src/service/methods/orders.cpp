@@ -16,6 +16,12 @@ namespace {
 
 constexpr int kMaxNoteLength = 4000;
 
+// A text for a NOT NULL column: never the null string.
+QString nn(const QString &s)
+{
+    return s.isNull() ? u""_s : s;
+}
+
 // ---- delivery and cargo choices -------------------------------------------
 
 void registerChoices(Registry &r)
@@ -133,7 +139,7 @@ int placeOrder(const CallContext &c, int carino, const Shipping &ship, const QSt
         "cargo_company_id, customer_note, giver_user_id) VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?) "
         "RETURNING id"_s,
         {carino, now.date().toString(Qt::ISODate), now.time().toString(u"HH:mm:ss"_s),
-         ship.delivery, ship.cargoKind, ship.cargoCompany, note.left(kMaxNoteLength),
+         ship.delivery, ship.cargoKind, ship.cargoCompany, nn(note.left(kMaxNoteLength)),
          c.caller().userId});
     if (!head.next())
         throw ServiceError(u"Sipariş kaydedilemedi"_s);
@@ -147,10 +153,10 @@ int placeOrder(const CallContext &c, int carino, const Shipping &ship, const QSt
              "discount3, discount4, campaign, giver_user_id, line_date, line_time, currency, "
              "rate_tl, basket_line_id, note) "
              "VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-             {orderId,    carino,      ++lineNo,    l.stokno,  l.barcode,  l.itemName,
-              l.quantity, l.unitPrice, l.unitPrice, l.vatRate, l.rates[0], l.rates[1],
-              l.rates[2], l.rates[3],  l.campaign,  l.giver,   l.lineDate, l.lineTime,
-              l.currency, l.rateTl,    l.id,        l.note});
+             {orderId,        carino,      ++lineNo,    l.stokno,  nn(l.barcode),  nn(l.itemName),
+              l.quantity,     l.unitPrice, l.unitPrice, l.vatRate, l.rates[0],     l.rates[1],
+              l.rates[2],     l.rates[3],  l.campaign,  l.giver,   nn(l.lineDate), nn(l.lineTime),
+              nn(l.currency), l.rateTl,    l.id,        nn(l.note)});
     }
     tx.commit();
     return orderId;
@@ -444,7 +450,7 @@ void registerBalances(Registry &r)
             throw ServiceError(u"Fiyat değiştirme yetkiniz yok"_s);
         const BalanceLine b = balanceLine(c);
         const double price = c.number(u"fiyat"_s);
-        const double ind = c.number(u"ind"_s);
+        const double ind = std::max(0.0, c.number(u"ind"_s));
         if (!std::isfinite(price) || price < 0)
             throw ServiceError(u"Fiyat geçersiz"_s);
         if (!pricing::validRates({ind, 0, 0, 0}))

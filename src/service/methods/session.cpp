@@ -13,6 +13,12 @@ namespace {
 
 constexpr int kProgramVersion = 6;
 
+// A text for a NOT NULL column: never the null string.
+QString nn(const QString &s)
+{
+    return s.isNull() ? u""_s : s;
+}
+
 QString now()
 {
     return QDateTime::currentDateTime().toString(Qt::ISODate);
@@ -35,8 +41,8 @@ void logEvent(const QString &event, int userId, const wire::TSonucBilgisi &b,
     exec(
         u"INSERT INTO session_log(event_at, event, user_id, computer_id, internal_ip, external_ip) "
         "VALUES (?, ?, ?, ?, ?, ?)"_s,
-        {now(), event, userId ? QVariant(userId) : QVariant(), computerId.left(200),
-         b.Icip().left(64), b.Disip().left(64)});
+        {now(), nn(event), userId ? QVariant(userId) : QVariant(), nn(computerId.left(200)),
+         nn(b.Icip().left(64)), nn(b.Disip().left(64))});
 }
 
 // BuyukGetir: the account bound to the computer. The user name and password
@@ -131,7 +137,7 @@ void sifremiUnuttum(CallContext &c)
             computerId);
     exec(u"INSERT INTO mail_outbox(created_at, kind, computer_id, user_id, carino, to_address, "
          "subject, body) VALUES (?, 'sifre', ?, ?, ?, ?, ?, ?)"_s,
-         {now(), computerId.left(200), userId, q.value(3).toInt(), email,
+         {now(), nn(computerId.left(200)), userId, q.value(3).toInt(), nn(email),
           u"Şifre Hatırlatma İsteği"_s, body});
     c.setResult(true);
 }
