@@ -1,0 +1,181 @@
+#include "benchsupport.h"
+
+#include "catalogue.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvan::bench {
+
+using namespace Qt::StringLiterals;
+
+Stats summarize(QList<double> v)
+{
+    Stats s;
+    if (v.isEmpty())
+        return s;
+    std::sort(v.begin(), v.end());
+    s.count = int(v.size());
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    s.mean = sum / v.size();
+    s.min = v.first();
+    s.max = v.last();
+    // Nearest-rank percentiles.
+    auto pct = [&v](double p) {
+        const qsizetype rank = qsizetype(std::ceil(p / 100.0 * double(v.size())));
+        return v[std::clamp<qsizetype>(rank - 1, 0, v.size() - 1)];
+    };
+    s.p50 = pct(50);
+    s.p90 = pct(90);
+    s.p99 = pct(99);
+    return s;
+}
+
+QString formatUs(double us)
+{
+    if (us >= 10000)
+        return u"%1 ms"_s.arg(us / 1000.0, 0, 'f', 1);
+    if (us >= 1000)
+        return u"%1 ms"_s.arg(us / 1000.0, 0, 'f', 2);
+    return u"%1 µs"_s.arg(us, 0, 'f', 0);
+}
+
+QString describe(const Stats &s)
+{
+    return u"p50 %1  p90 %2  p99 %3  mean %4  max %5  (n=%6)"_s
+        .arg(formatUs(s.p50), formatUs(s.p90), formatUs(s.p99), formatUs(s.mean), formatUs(s.max))
+        .arg(s.count);
+}
+
+QString serviceBinary(const QString &fromCommandLine)
+{
+    if (!fromCommandLine.isEmpty())
+        return fromCommandLine;
+    const QString env = qEnvironmentVariable("KORVAN_SERVICE_BIN");
+    if (!env.isEmpty())
+        return env;
+    const QString built = QStringLiteral(KORVAN_SERVICE_BIN_DEFAULT);
+    return QFileInfo::exists(built) ? built : u"korvan-service"_s;
+}
+
+quint16 freePort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+bool seedDatabase(const QString &binary, const QString &path, int items, QString *error)
+{
+    const QString tmp = path + u".seeding"_s;
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(tmp + suffix);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(binary, {u"seed"_s, u"--items"_s, QString::number(items), u"--db"_s, tmp,
+                     u"--web-port"_s, u"0"_s});
+    if (!p.waitForStarted(10000) || !p.waitForFinished(-1) ||
+        p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error =
+                u"seeding failed: %1 %2"_s.arg(p.errorString(), QString::fromUtf8(p.readAll()));
+        return false;
+    }
+    // The seeding process has closed the file, so there is no WAL left to carry.
+    for (const QString &suffix : {u"-wal"_s, u"-shm"_s})
+        QFile::remove(tmp + suffix);
+    QFile::remove(path);
+    if (!QFile::rename(tmp, path)) {
+        if (error)
+            *error = u"cannot move %1 to %2"_s.arg(tmp, path);
+        return false;
+    }
+    return true;
+}
+
+ServiceProcess::ServiceProcess(QString binary, QString db, QStringList extraArgs)
+    : m_binary(std::move(binary)), m_db(std::move(db)), m_extra(std::move(extraArgs))
+{
+}
+
+ServiceProcess::~ServiceProcess()
+{
+    stop();
+}
+
+wire::Endpoint ServiceProcess::endpoint() const
+{
+    wire::Endpoint e;
+    e.host = u"127.0.0.1"_s;
+    e.port = m_port;
+    e.connectTimeoutMs = 5000;
+    e.readTimeoutMs = 60000;
+    return e;
+}
+
+bool ServiceProcess::start(QString *error)
+{
+    m_port = freePort();
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{u"serve"_s,      u"--db"_s, m_db, u"--port"_s, QString::number(m_port),
+                     u"--web-port"_s, u"0"_s};
+    args += m_extra;
+    m_process->start(m_binary, args);
+    if (!m_process->waitForStarted(10000)) {
+        if (error)
+            *error = u"cannot start %1: %2"_s.arg(m_binary, m_process->errorString());
+        return false;
+    }
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        QTcpSocket s;
+        s.connectToHost(u"127.0.0.1"_s, m_port);
+        if (s.waitForConnected(200))
+            return true;
+        if (m_process->state() == QProcess::NotRunning)
+            break;
+        QThread::msleep(50);
+    }
+    if (error)
+        *error = u"the service did not come up on port %1: %2"_s.arg(m_port).arg(
+            QString::fromUtf8(m_process->readAll()));
+    return false;
+}
+
+void ServiceProcess::stop()
+{
+    if (!m_process)
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(10000)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_process.reset();
+}
+
+Session login(const wire::Endpoint &endpoint, const QString &computerId, const QString &user,
+              const QString &password)
+{
+    wire::Channel ch(endpoint);
+    ch.open();
+    const wire::CallOutcome r = wire::invoke(ch, *wire::findMethod(u"BuyukGetir"_s), {computerId},
+                                             {}, wire::Login{user, password});
+    if (r.auth.isEmpty())
+        throw wire::RemoteError(u"login refused for %1 on %2"_s.arg(user, computerId));
+    return {r.auth, r.values.last().toObject()};
+}
+
+} // namespace korvan::bench

@@ -1,0 +1,62 @@
+#pragma once
+// Shared pieces of the benchmark programs: a korvan-service process of their
+// own, a demo login, and latency statistics.
+
+#include "channel.h"
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
+namespace korvan::bench {
+
+// Latency figures in microseconds.
+struct Stats
+{
+    int count = 0;
+    double mean = 0, min = 0, p50 = 0, p90 = 0, p99 = 0, max = 0;
+};
+Stats summarize(QList<double> samplesUs);
+QString formatUs(double us);
+// "p50 … p90 … p99 … (n)" on one line.
+QString describe(const Stats &s);
+
+// The korvan-service binary: --service, else $KORVAN_SERVICE_BIN, else the one built beside the
+// bench.
+QString serviceBinary(const QString &fromCommandLine);
+quint16 freePort();
+
+// Seeds a new SQLite file with the given number of items. The file appears
+// only when seeding has finished, so an interrupted run leaves no half file.
+bool seedDatabase(const QString &binary, const QString &path, int items, QString *error);
+
+class ServiceProcess
+{
+public:
+    ServiceProcess(QString binary, QString db, QStringList extraArgs = {});
+    ~ServiceProcess();
+    bool start(QString *error);
+    void stop();
+    quint16 port() const { return m_port; }
+    wire::Endpoint endpoint() const;
+
+private:
+    QString m_binary;
+    QString m_db;
+    QStringList m_extra;
+    quint16 m_port = 0;
+    std::unique_ptr<QProcess> m_process;
+};
+
+struct Session
+{
+    QString token;
+    QJsonObject record; // the TSonucBilgisi of the login
+};
+// Logs in with BuyukGetir; throws wire::RemoteError when the login is refused.
+Session login(const wire::Endpoint &endpoint, const QString &computerId, const QString &user,
+              const QString &password);
+
+} // namespace korvan::bench
