@@ -69,6 +69,8 @@ private slots:
             << u"PC-SATICI"_s << u"SATICI1"_s << u"SIFRE3"_s << true << true << true << 1 << 2 << 0;
         QTest::newRow("wrong password") << u"PC-BAYI1"_s << u"BAYI1"_s << u"SIFRE9"_s << true
                                         << false << false << 1 << 3 << kCustomer;
+        QTest::newRow("user name in small letters") << u"PC-BAYI1"_s << u"bayi1"_s << u"SIFRE1"_s
+                                                    << true << true << true << 1 << 3 << kCustomer;
         QTest::newRow("password in small letters") << u"PC-BAYI1"_s << u"BAYI1"_s << u"sifre1"_s
                                                    << true << false << false << 1 << 3 << kCustomer;
         QTest::newRow("another user's pair") << u"PC-BAYI1"_s << u"BAYI2"_s << u"SIFRE2"_s << true

@@ -21,50 +21,36 @@ QString nn(const QString &s)
     return s.isNull() ? u""_s : s;
 }
 
-QList<Item> itemsWhere(const QString &where, const QString &orderBy, const QVariantList &binds = {})
+QList<Item> itemsWhere(const QString &where, const QString &orderBy)
 {
     QSqlQuery q = exec(u"SELECT "_s + stock::itemColumnsSql() + u" FROM stock_items s WHERE "_s +
-                           where + u" ORDER BY "_s + orderBy,
-                       binds);
+                       where + u" ORDER BY "_s + orderBy);
     QList<Item> out;
     while (q.next())
         out.append(stock::readItem(q));
     return out;
 }
 
-QString brandFilter(const QString &brand)
+wire::Table newItems(int carino)
 {
-    return brand.isEmpty() ? QString() : u" AND UPPER(s.brand) = ?"_s;
-}
-
-QVariantList brandBinds(const QString &brand)
-{
-    return brand.isEmpty() ? QVariantList{} : QVariantList{brand};
-}
-
-wire::Table newItems(int carino, const QString &brand = {})
-{
-    const auto items = itemsWhere(stock::newItemsWhereSql() + brandFilter(brand),
-                                  u"s.added_on DESC, s.code, s.stokno"_s, brandBinds(brand));
+    const auto items =
+        itemsWhere(stock::newItemsWhereSql(), u"s.added_on DESC, s.code, s.stokno"_s);
     return stock::itemTable(items, stock::customerTerms(carino), ListKind::Stock);
 }
 
 // satici is the user type the client sends; type 4 users see no campaigns,
 // whatever the client claims for them.
-wire::Table campaignItems(const CallContext &c, int carino, int satici, const QString &brand = {})
+wire::Table campaignItems(const CallContext &c, int carino, int satici)
 {
     QList<Item> items;
     if (satici != 4 && c.caller().userType != 4)
-        items = itemsWhere(stock::campaignItemsWhereSql() + brandFilter(brand),
-                           u"s.code, s.stokno"_s, brandBinds(brand));
+        items = itemsWhere(stock::campaignItemsWhereSql(), u"s.code, s.stokno"_s);
     return stock::itemTable(items, stock::customerTerms(carino), ListKind::Campaign);
 }
 
-wire::Table searchTable(const QString &kod, int carino, const QString &brand = {})
+wire::Table searchTable(const QString &kod, int carino)
 {
-    stock::SearchOptions o;
-    o.brand = brand;
-    return stock::itemTable(stock::search(kod, o), stock::customerTerms(carino), ListKind::Stock);
+    return stock::itemTable(stock::search(kod), stock::customerTerms(carino), ListKind::Stock);
 }
 
 void registerSearch(Registry &r)
@@ -76,37 +62,27 @@ void registerSearch(Registry &r)
         const int carino = c.text(u"carino"_s).trimmed().toInt();
         c.setResult(searchTable(c.text(u"kod"_s), carino ? carino : c.caller().ownCustomer));
     });
-    // The older searches of the makers' catalogues: the same search over one brand.
-    const QList<std::pair<QString, QString>> makers = {
-        {u"StokAraTelmo"_s, u"TELMO"_s},    {u"StokAraMadrel"_s, u"MADREL"_s},
-        {u"StokAraMadrel2"_s, u"MADREL"_s}, {u"StokAraPirel"_s, u"PIREL"_s},
-        {u"Zermal"_s, u"ZERMAL"_s},
-    };
-    for (const auto &[method, brand] : makers) {
-        r.add(method, [brand](CallContext &c) {
-            c.setResult(
-                searchTable(c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s), brand));
+    // The older searches of the makers' catalogues answer the same search.
+    for (const QString &m : {u"StokAraTelmo"_s, u"StokAraMadrel"_s, u"StokAraMadrel2"_s,
+                             u"StokAraPirel"_s, u"Zermal"_s})
+        r.add(m, [](CallContext &c) {
+            c.setResult(searchTable(c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
         });
-    }
-    r.add(u"PireldeAra"_s, [](CallContext &c) {
-        c.setResult(searchTable(c.text(u"s"_s), c.caller().ownCustomer, u"PIREL"_s));
-    });
+    r.add(u"PireldeAra"_s,
+          [](CallContext &c) { c.setResult(searchTable(c.text(u"s"_s), c.caller().ownCustomer)); });
 }
 
 void registerLists(Registry &r)
 {
-    for (const QString &m : {u"YenilerVer"_s, u"YenilerVer2"_s, u"YenilerVerMobile"_s})
+    for (const QString &m :
+         {u"YenilerVer"_s, u"YenilerVer2"_s, u"YenilerVerMobile"_s, u"PirelYenilerVer"_s})
         r.add(m, [](CallContext &c) { c.setResult(newItems(c.integer(u"carino"_s))); });
-    r.add(u"PirelYenilerVer"_s,
-          [](CallContext &c) { c.setResult(newItems(c.integer(u"carino"_s), u"PIREL"_s)); });
 
-    for (const QString &m : {u"KampanyaliVer"_s, u"KampanyaliVer2"_s, u"KampanyaliVermMobil"_s})
+    for (const QString &m : {u"KampanyaliVer"_s, u"KampanyaliVer2"_s, u"KampanyaliVermMobil"_s,
+                             u"PirelKampanyaliVer"_s})
         r.add(m, [](CallContext &c) {
             c.setResult(campaignItems(c, c.integer(u"cario"_s), c.integer(u"satici"_s)));
         });
-    r.add(u"PirelKampanyaliVer"_s, [](CallContext &c) {
-        c.setResult(campaignItems(c, c.integer(u"cario"_s), c.integer(u"satici"_s), u"PIREL"_s));
-    });
 
     r.add(u"DepartmanlariGetir"_s, [](CallContext &c) {
         c.setResult(queryTable(

@@ -74,14 +74,8 @@ QList<Item> search(const QString &rawText, const SearchOptions &options)
         (w.size() >= 3 ? longWords : shortWords) << w;
 
     QVariantList binds;
-    QString filter; // over alias s
-    filter = u"s.active = 1"_s;
-    if (!options.brand.isEmpty()) {
-        filter += u" AND UPPER(s.brand) = ?"_s;
-        binds << foldSearchText(options.brand);
-    }
-    const QVariantList filterBinds = binds;
-    binds.clear();
+    const QString filter = u"s.active = 1"_s; // over alias s
+    const QVariantList filterBinds;
 
     QString sql = u"WITH hits(stokno, rnk) AS ("_s;
     // 0: the code itself; 1: codes starting with the text.

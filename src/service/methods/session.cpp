@@ -2,6 +2,7 @@
 #include "dispatcher.h"
 #include "methods.h"
 #include "store.h"
+#include "textfold.h"
 
 #include <QDateTime>
 
@@ -95,10 +96,14 @@ void buyukGetir(CallContext &c)
         b.SetSaticiMail(q.value(14).toString());
     }
     const auto &login = c.login();
-    const bool matches = login && login->user == userName && !login->password.isEmpty() &&
-                         auth::verifyPassword(login->password, hash);
+    // The client turns what is typed into capitals, so user names compare
+    // without regard to case (Turkish letters included); the password does not.
+    const bool matches = login && !login->user.trimmed().isEmpty() &&
+                         foldSearchText(login->user) == foldSearchText(userName) &&
+                         !login->password.isEmpty() && auth::verifyPassword(login->password, hash);
     if (matches) {
-        b.SetADI(userName);
+        // The name as typed, which the client compares with what it sent.
+        b.SetADI(login->user);
         b.SetSIFRE(login->password);
         if (active == 1) {
             c.setAuthToken(auth::issueToken(userId));
