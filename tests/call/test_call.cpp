@@ -86,10 +86,19 @@ private slots:
         QCOMPARE(lines.size(), rows + 3); // title, header, rule, rows
         QVERIFY(lines[1].contains(u"STOK"_s));
         QVERIFY(lines[2].startsWith(u"-"_s));
-        // The rule under the header marks the columns; every row fits them.
-        const int width = int(lines[2].size());
-        for (int i = 3; i < lines.size(); ++i)
-            QVERIFY2(lines[i].size() <= width, qPrintable(lines[i]));
+        // The rule under the header marks the columns: every row keeps its
+        // cells inside them, with the two-blank gaps at the same places.
+        const QString rule = lines[2];
+        QList<int> gaps;
+        for (int i = 0; i < rule.size(); ++i)
+            if (rule[i] == u' ')
+                gaps << i;
+        QVERIFY(!gaps.isEmpty());
+        for (int i = 1; i < lines.size(); ++i) {
+            QVERIFY2(lines[i].size() <= rule.size(), qPrintable(lines[i]));
+            for (int g : std::as_const(gaps))
+                QVERIFY2(g >= lines[i].size() || lines[i][g] == u' ', qPrintable(lines[i]));
+        }
         bool found = false;
         for (int i = 3; i < lines.size(); ++i)
             found = found || lines[i].contains(u"FREN"_s, Qt::CaseInsensitive);

@@ -254,6 +254,13 @@ QString cellText(const QJsonValue &v)
     return s;
 }
 
+QString withoutTrailingBlanks(QString s)
+{
+    while (s.endsWith(u' '))
+        s.chop(1);
+    return s;
+}
+
 void printTable(const QString &title, const QJsonObject &t)
 {
     QString why;
@@ -293,12 +300,12 @@ void printTable(const QString &title, const QJsonObject &t)
         head << pad(table->columns[c].name, width[c], numeric[c]);
         rule << QString(width[c], u'-');
     }
-    out() << head.join(u"  "_s).trimmed() << "\n" << rule.join(u"  "_s) << "\n";
+    out() << withoutTrailingBlanks(head.join(u"  "_s)) << "\n" << rule.join(u"  "_s) << "\n";
     for (const QStringList &line : std::as_const(cells)) {
         QStringList padded;
         for (int c = 0; c < n; ++c)
             padded << pad(line[c], width[c], numeric[c]);
-        out() << padded.join(u"  "_s).trimmed() << "\n";
+        out() << withoutTrailingBlanks(padded.join(u"  "_s)) << "\n";
     }
 }
 
