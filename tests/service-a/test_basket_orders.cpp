@@ -179,6 +179,13 @@ private slots:
         QCOMPARE(add(m_dealer, kCustomer, kCampaign, 1), 1);
         QCOMPARE(lineValue(m_dealer, kCustomer, kCampaign, u"BIRIMFIYAT"_s).toDouble(), 80.0);
         QCOMPARE(lineValue(m_dealer, kCustomer, kCampaign, u"NETBIRIMFIYAT"_s).toDouble(), 80.0);
+        // A user of type 4 takes no part in campaigns: the list price and the
+        // customer's discounts.
+        m_fx.sql(u"DELETE FROM basket_lines"_s);
+        const TestSession type4 = m_fx.login(kType4);
+        QCOMPARE(add(type4, kCustomer, kCampaign, 1), 1);
+        QCOMPARE(lineValue(type4, kCustomer, kCampaign, u"BIRIMFIYAT"_s).toDouble(), 120.0);
+        QCOMPARE(lineValue(type4, kCustomer, kCampaign, u"NETBIRIMFIYAT"_s).toDouble(), 102.6);
     }
 
     void basketEditing()

@@ -310,6 +310,12 @@ private slots:
             << kDealer << 0 << kCampaign << u"NETFIYAT"_s << QVariant(80.0);
         QTest::newRow("campaign list price")
             << kDealer << 0 << kCampaign << u"LISTEFIYAT1"_s << QVariant(120.0);
+        QTest::newRow("type 4: no campaign flag")
+            << kType4 << 0 << kCampaign << u"K"_s << QVariant(0);
+        QTest::newRow("type 4: list price, not the campaign's")
+            << kType4 << 0 << kCampaign << u"FIYAT"_s << QVariant(120.0);
+        QTest::newRow("type 4: own discounts apply")
+            << kType4 << 0 << kCampaign << u"NETFIYAT"_s << QVariant(102.6);
         QTest::newRow("customer without discounts")
             << kOtherDealer << 0 << kPads << u"NETFIYAT"_s << QVariant(100.0);
         QTest::newRow("text without discounts")

@@ -208,7 +208,7 @@ int addToBasket(CallContext &c)
     if (!item || !item->active)
         throw ServiceError(
             u"Stok bulunamadı ya da satıştan kaldırılmış (stok no %1)"_s.arg(stokno));
-    const stock::Price p = stock::priceFor(*item, stock::customerTerms(carino));
+    const stock::Price p = stock::priceFor(*item, stock::customerTerms(c, carino));
 
     Transaction tx;
     QSqlQuery up =

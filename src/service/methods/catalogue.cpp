@@ -31,11 +31,11 @@ QList<Item> itemsWhere(const QString &where, const QString &orderBy)
     return out;
 }
 
-wire::Table newItems(int carino)
+wire::Table newItems(const CallContext &c, int carino)
 {
     const auto items =
         itemsWhere(stock::newItemsWhereSql(), u"s.added_on DESC, s.code, s.stokno"_s);
-    return stock::itemTable(items, stock::customerTerms(carino), ListKind::Stock);
+    return stock::itemTable(items, stock::customerTerms(c, carino), ListKind::Stock);
 }
 
 // satici is the user type the client sends; type 4 users see no campaigns,
@@ -45,38 +45,39 @@ wire::Table campaignItems(const CallContext &c, int carino, int satici)
     QList<Item> items;
     if (satici != 4 && c.caller().userType != 4)
         items = itemsWhere(stock::campaignItemsWhereSql(), u"s.code, s.stokno"_s);
-    return stock::itemTable(items, stock::customerTerms(carino), ListKind::Campaign);
+    return stock::itemTable(items, stock::customerTerms(c, carino), ListKind::Campaign);
 }
 
-wire::Table searchTable(const QString &kod, int carino)
+wire::Table searchTable(const CallContext &c, const QString &kod, int carino)
 {
-    return stock::itemTable(stock::search(kod), stock::customerTerms(carino), ListKind::Stock);
+    return stock::itemTable(stock::search(kod), stock::customerTerms(c, carino), ListKind::Stock);
 }
 
 void registerSearch(Registry &r)
 {
     r.add(u"StokAraGetir"_s, [](CallContext &c) {
-        c.setResult(searchTable(c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
+        c.setResult(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
     });
     r.add(u"StokAra"_s, [](CallContext &c) {
         const int carino = c.text(u"carino"_s).trimmed().toInt();
-        c.setResult(searchTable(c.text(u"kod"_s), carino ? carino : c.caller().ownCustomer));
+        c.setResult(searchTable(c, c.text(u"kod"_s), carino ? carino : c.caller().ownCustomer));
     });
     // The older searches of the makers' catalogues answer the same search.
     for (const QString &m : {u"StokAraTelmo"_s, u"StokAraMadrel"_s, u"StokAraMadrel2"_s,
                              u"StokAraPirel"_s, u"Zermal"_s})
         r.add(m, [](CallContext &c) {
-            c.setResult(searchTable(c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
+            c.setResult(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
         });
-    r.add(u"PireldeAra"_s,
-          [](CallContext &c) { c.setResult(searchTable(c.text(u"s"_s), c.caller().ownCustomer)); });
+    r.add(u"PireldeAra"_s, [](CallContext &c) {
+        c.setResult(searchTable(c, c.text(u"s"_s), c.caller().ownCustomer));
+    });
 }
 
 void registerLists(Registry &r)
 {
     for (const QString &m :
          {u"YenilerVer"_s, u"YenilerVer2"_s, u"YenilerVerMobile"_s, u"PirelYenilerVer"_s})
-        r.add(m, [](CallContext &c) { c.setResult(newItems(c.integer(u"carino"_s))); });
+        r.add(m, [](CallContext &c) { c.setResult(newItems(c, c.integer(u"carino"_s))); });
 
     for (const QString &m : {u"KampanyaliVer"_s, u"KampanyaliVer2"_s, u"KampanyaliVermMobil"_s,
                              u"PirelKampanyaliVer"_s})
@@ -114,7 +115,7 @@ void registerMobile(Registry &r)
 {
     r.add(u"MobilStokara"_s, [](CallContext &c) {
         const auto all = stock::search(c.text(u"kod"_s));
-        const auto terms = stock::customerTerms(stock::pricingCustomer(c, u"bilgi"_s));
+        const auto terms = stock::customerTerms(c, stock::pricingCustomer(c, u"bilgi"_s));
         c.setResult(mobileList(page(all, c.integer(u"neresi"_s), c.integer(u"nekadar"_s)), terms));
     });
     r.add(u"MobilStokaraAdimli"_s, [](CallContext &c) {
@@ -122,7 +123,7 @@ void registerMobile(Registry &r)
             page(stock::search(c.text(u"kod"_s)), c.integer(u"neresi"_s), c.integer(u"nekadar"_s));
         const int first = std::max(0, c.integer(u"ilk"_s));
         const auto rows = page(window, first, c.integer(u"Adet"_s));
-        const auto terms = stock::customerTerms(stock::pricingCustomer(c, u"bilgi"_s));
+        const auto terms = stock::customerTerms(c, stock::pricingCustomer(c, u"bilgi"_s));
         c.setOut(u"kalan"_s, first + rows.size() < window.size());
         c.setOut(u"toplam"_s, int(window.size()));
         c.setResult(mobileList(rows, terms));
@@ -138,7 +139,7 @@ void registerMobile(Registry &r)
         const auto item = stock::loadItem(c.integer(u"stokno"_s));
         if (!item || !item->active)
             throw ServiceError(u"Stok bulunamadı (stok no %1)"_s.arg(c.integer(u"stokno"_s)));
-        const auto terms = stock::customerTerms(stock::pricingCustomer(c, u"bilgi"_s));
+        const auto terms = stock::customerTerms(c, stock::pricingCustomer(c, u"bilgi"_s));
         c.setResult(stock::mobileItem(*item, terms));
     });
     r.add(u"AramaGonderAl"_s, [](CallContext &c) {

@@ -83,10 +83,11 @@ std::optional<Item> loadItem(int stokno)
     return readItem(q);
 }
 
-CustomerTerms customerTerms(int carino)
+CustomerTerms customerTerms(const CallContext &ctx, int carino)
 {
     CustomerTerms t;
     t.carino = carino;
+    t.campaigns = ctx.caller().userType != 4;
     if (carino == 0)
         return t;
     QSqlQuery q =
@@ -111,7 +112,7 @@ Price priceFor(const Item &item, const CustomerTerms &terms)
     Price p;
     p.listPrice = pricing::round2(item.listPrice);
     p.vatRate = int(std::lround(item.vatRate));
-    if (item.campaign > 0 && item.campaignPrice > 0) {
+    if (terms.campaigns && item.campaign > 0 && item.campaignPrice > 0) {
         p.k = 1;
         p.campaignPrice = pricing::round2(item.campaignPrice);
         p.unitPrice = p.campaignPrice;

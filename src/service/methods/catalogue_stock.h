@@ -38,13 +38,15 @@ Item readItem(const QSqlQuery &q, int first = 0);
 Item readItemAt(const QSqlQuery &q, int &col);
 std::optional<Item> loadItem(int stokno);
 
-// The discounts a customer gets; all zero for 0 or an unknown customer.
+// The discounts a customer gets (all zero for 0 or an unknown customer) and
+// whether campaign prices apply: users of type 4 take no part in campaigns.
 struct CustomerTerms
 {
     int carino = 0;
     pricing::Discounts discounts{};
+    bool campaigns = true;
 };
-CustomerTerms customerTerms(int carino);
+CustomerTerms customerTerms(const CallContext &ctx, int carino);
 
 // The customer a catalogue call prices for: the session record's CARINO when
 // given (the dispatcher has checked it), else the caller's own account.
@@ -52,7 +54,7 @@ int pricingCustomer(const CallContext &ctx, const QString &recordParam);
 
 // An item's prices for a customer. A campaign item is sold at its campaign
 // price, which is already a net price: the customer's discounts do not apply
-// on top of it.
+// on top of it. Where campaigns do not apply it is priced like any other item.
 struct Price
 {
     int k = 0;                // 1 when the campaign price applies
