@@ -790,44 +790,43 @@ void seedStock(Builder &b)
             const QDate added =
                 isNew ? b.today.addDays(-r.range(0, 30)) : b.today.addDays(-r.range(60, 3000));
 
-            out.push_back(
-                QVariantList{stokno,
-                             code,
-                             oem1,
-                             oem1,
-                             oem2,
-                             oem3,
-                             oem4,
-                             name,
-                             t.other,
-                             brand.name,
-                             model.name,
-                             t.mainGroup,
-                             t.subGroup,
-                             model.department,
-                             t.unit,
-                             price,
-                             vat,
-                             currency,
-                             campaign ? 1 : 0,
-                             campaignPrice,
-                             isNew ? 1 : 0,
-                             state,
-                             remaining,
-                             received,
-                             placed,
-                             r.pick(special),
-                             manufacturer,
-                             barcode,
-                             stokno,
-                             pcode,
-                             dpcode,
-                             colour,
-                             size,
-                             picture ? 1 : 0,
-                             1,
-                             isoDate(added),
-                             stockSearchText({code, oem1, oem2, oem3, oem4, name, t.other})});
+            out.push_back(QVariantList{stokno,
+                                       code,
+                                       oem1,
+                                       oem1,
+                                       oem2,
+                                       oem3,
+                                       oem4,
+                                       name,
+                                       t.other,
+                                       brand.name,
+                                       model.name,
+                                       t.mainGroup,
+                                       t.subGroup,
+                                       model.department,
+                                       t.unit,
+                                       price,
+                                       vat,
+                                       currency,
+                                       campaign ? 1 : 0,
+                                       campaignPrice,
+                                       isNew ? 1 : 0,
+                                       state,
+                                       remaining,
+                                       received,
+                                       placed,
+                                       r.pick(special),
+                                       manufacturer,
+                                       barcode,
+                                       stokno,
+                                       pcode,
+                                       dpcode,
+                                       colour,
+                                       size,
+                                       picture ? 1 : 0,
+                                       1,
+                                       isoDate(added),
+                                       stockSearchText({code, oem1, oem2, oem3, oem4, name})});
 
             if (picture) {
                 const int key = typeIndex * 100 + brandIndex % 6;
@@ -1462,6 +1461,9 @@ bool seedDatabase(const SeedOptions &options, QString *error)
         seedDocuments(b);
         seedScreens(b);
         fixSequences(b);
+        // Fresh statistics, so the planner uses the trigram index at once.
+        if (b.dialect == Dialect::Postgres)
+            b.run(u"ANALYZE"_s);
         tx.commit();
     } catch (const ServiceError &e) {
         return fail(e.message());

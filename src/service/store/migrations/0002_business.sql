@@ -27,8 +27,8 @@ CREATE TABLE departments (
     name TEXT NOT NULL UNIQUE
 );
 
--- Stock items. search_text is foldSearchText() of code, OEM numbers, names
--- and manufacturer code joined by " | "; whoever writes an item fills it.
+-- Stock items. search_text is stockSearchText(code, oem1..oem4, name) of
+-- textfold.h (folded, joined by " | "); whoever writes an item fills it.
 CREATE TABLE stock_items (
     stokno INTEGER PRIMARY KEY,
     code TEXT NOT NULL,
