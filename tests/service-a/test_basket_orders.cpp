@@ -565,6 +565,76 @@ private slots:
         QCOMPARE(value(u"KALAN"_s), 0.0);
     }
 
+    // The methods no screen calls answer like their siblings.
+    void otherVariants_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QJsonArray>("inputs");
+        QTest::addColumn<int>("stokno"); // expected in the answer; 0: just no error
+        const QJsonObject rec = Fixture::record(m_dealer);
+        const int me = userNo(m_dealer);
+        for (const char *m :
+             {"StokAraTelmo", "StokAraMadrel", "StokAraMadrel2", "StokAraPirel", "Zermal"})
+            QTest::newRow(m) << QString::fromLatin1(m) << QJsonArray{u"TST-BAL-001"_s, rec}
+                             << kPads;
+        QTest::newRow("StokAra") << u"StokAra"_s << QJsonArray{u"ön fren"_s, u"990001"_s, 3}
+                                 << kPads;
+        QTest::newRow("PireldeAra") << u"PireldeAra"_s << QJsonArray{u"TST-SNZ"_s} << kSeal;
+        for (const char *m : {"YenilerVer", "PirelYenilerVer", "YenilerVerMobile"})
+            QTest::newRow(m) << QString::fromLatin1(m) << QJsonArray{kCustomer} << kNew;
+        for (const char *m : {"KampanyaliVer", "PirelKampanyaliVer", "KampanyaliVermMobil"})
+            QTest::newRow(m) << QString::fromLatin1(m) << QJsonArray{kCustomer, 3} << kCampaign;
+        QTest::newRow("MobilStokara")
+            << u"MobilStokara"_s << QJsonArray{u"TST-BAL"_s, rec, 0, 10} << kPadsSet;
+        QTest::newRow("MobilStokaraGeri")
+            << u"MobilStokaraGeri"_s << QJsonArray{u"TST-BAL"_s, rec, 0, 0, QJsonValue::Null} << 0;
+        QTest::newRow("SepetEkle")
+            << u"SepetEkle"_s
+            << QJsonArray{rec, kCustomer, kSeal, u""_s, u""_s, 2.0, 20.0, 1.0, 0.0, me, 0} << 0;
+        QTest::newRow("SepetVer") << u"SepetVer"_s << QJsonArray{kCustomer} << kPads;
+        QTest::newRow("SepetMobilVer") << u"SepetMobilVer"_s << QJsonArray{kCustomer} << kPads;
+        QTest::newRow("DepartmanlariGetir") << u"DepartmanlariGetir"_s << QJsonArray{} << 0;
+        QTest::newRow("OncekiSiparisler2") << u"OncekiSiparisler2"_s << QJsonArray{kCustomer} << 0;
+        QTest::newRow("Oncekiler") << u"Oncekiler"_s << QJsonArray{kCustomer} << 0;
+        QTest::newRow("BakiyelerVer") << u"BakiyelerVer"_s << QJsonArray{kCustomer} << 0;
+        QTest::newRow("CikisGonder") << u"CikisGonder"_s << QJsonArray{rec} << 0;
+    }
+    void otherVariants()
+    {
+        QFETCH(QString, method);
+        QFETCH(QJsonArray, inputs);
+        QFETCH(int, stokno);
+        add(m_dealer, kCustomer, kPads, 1);
+        const wire::CallOutcome o = m_dealer.call(method, inputs);
+        if (!stokno)
+            return;
+        const QJsonObject value = o.values.last().toObject();
+        QList<int> got;
+        if (value.contains(u"columns"_s)) {
+            const wire::Table t = tableOf(o);
+            const int c = std::max(t.columnIndex(u"STOK_STOKNO"_s), t.columnIndex(u"STOKNO"_s));
+            for (const auto &r : t.rows)
+                got << r.at(c).toInt();
+        } else {
+            for (const QJsonValue &v :
+                 value.value(u"fields"_s).toObject().value(u"FItems"_s).toArray())
+                got << v.toObject().value(u"fields"_s).toObject().value(u"FStokNo"_s).toInt();
+        }
+        QVERIFY2(got.contains(stokno), qPrintable(u"%1 not in the answer"_s.arg(stokno)));
+    }
+
+    void compactOrder()
+    {
+        add(m_dealer, kCustomer, kSeal, 2);
+        const int before = lastOrder(m_dealer, kCustomer);
+        const int id = m_dealer.call(u"MobilSiparisKaydet"_s, {kCustomer}).values.last().toInt();
+        QVERIFY(id > before);
+        QCOMPARE(lastOrder(m_dealer, kCustomer), id);
+        QCOMPARE(basket(m_dealer, kCustomer).rowCount(), 0);
+        QVERIFY(callError(m_otherDealer, u"MobilSiparisKaydet"_s, {kCustomer})
+                    .contains(u"yetkiniz yok"_s));
+    }
+
     void ordersOfAnotherCustomer_data()
     {
         QTest::addColumn<QString>("method");
