@@ -4,7 +4,9 @@
 
 #include "frame.h"
 #include "remote/baglanti.h"
+#include "remote/dataset.h"
 #include "remote/proxy.h"
+#include "remote/tabloyukle.h"
 #include "serviceprocess.h"
 #include "session/utils.h"
 
@@ -323,8 +325,11 @@ private slots:
             if (r.method.endsWith(u".SiparisAytintisiDip"_s))
                 a.response.result = {QJsonValue::Null};
             else
-                a.response.result = {
-                    wire::Table{{{u"STOKNO"_s, wire::ColumnType::Int32}}, {{5}, {6}}}.toJson()};
+                a.response.result = {wire::Table{
+                    {{u"STOKNO"_s, wire::ColumnType::Int32},
+                     {u"FIYAT"_s, wire::ColumnType::Double}},
+                    {{5, 1234.5},
+                     {6, 7.0}}}.toJson()};
             return a;
         });
         Baglanti conn(fake.endpoint());
@@ -339,6 +344,10 @@ private slots:
         const wire::Table t = proxy.StokAraGetir(u"fren"_s, copy);
         QCOMPARE(t.rowCount(), 2);
         QCOMPARE(t.value(1, u"STOKNO"_s).toInt(), 6);
+        DataSet stok;
+        QCOMPARE(TabloyuYukle(stok, t), 2);
+        QCOMPARE(stok.displayText(0, u"FIYAT"), u"1.234,50"_s);
+        QCOMPARE(stok.displayText(0, u"STOKNO"), u"5"_s);
         proxy.StokAraGetir(u"balata"_s, std::nullopt);
         QCOMPARE(live, before);
         QVERIFY(!proxy.SiparisAytintisiDip(120, 7).has_value());
