@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -196,40 +197,80 @@ QStringList GridModel::distinctValues(int column) const
         }
     }
     // Numbers sort by value, text by the Turkish alphabet.
-    std::sort(out.begin(), out.end(),
-              [this](const QString &a, const QString &b) { return m_collator.compare(a, b) < 0; });
-    return out;
+    std::vector<std::pair<QCollatorSortKey, int>> keys;
+    keys.reserve(out.size());
+    for (int i = 0; i < out.size(); ++i)
+        keys.emplace_back(m_collator.sortKey(out.at(i)), i);
+    std::sort(keys.begin(), keys.end(),
+              [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    QStringList sorted;
+    sorted.reserve(out.size());
+    for (const auto &k : keys)
+        sorted.append(out.at(k.second));
+    return sorted;
 }
 
-bool GridModel::lessThan(int column, int a, int b) const
+void GridModel::sortRows(QList<int> &rows, int column, Qt::SortOrder order) const
 {
-    const int sc = sourceColumn(column);
+    // Keys are computed once per row; comparing QVariants or collating strings inside the
+    // sort is far too slow for lists of a hundred thousand rows.
     const DataSet *ds = dataSet();
-    if (sc < 0 || m_columns.at(column).text || m_columns.at(column).kind == ColumnKind::Picture) {
-        return m_collator.compare(cellText(a, column), cellText(b, column)) < 0;
+    const int sc = sourceColumn(column);
+    const ColumnDef &def = m_columns.at(column);
+    const qsizetype n = rows.size();
+    std::vector<int> order_(n);
+    for (qsizetype i = 0; i < n; ++i)
+        order_[i] = int(i);
+    std::vector<char> null(n, 0);
+    const bool byText = !ds || sc < 0 || def.text || def.kind == ColumnKind::Picture ||
+                        ds->column(sc).type == wire::ColumnType::String ||
+                        ds->column(sc).type == wire::ColumnType::Blob;
+    const bool descending = order == Qt::DescendingOrder;
+    if (byText) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            keys.push_back(m_collator.sortKey(cellText(rows.at(i), column)));
+        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+            return descending ? keys[b].compare(keys[a]) < 0 : keys[a].compare(keys[b]) < 0;
+        });
+    } else {
+        std::vector<double> keys(n);
+        const wire::ColumnType type = ds->column(sc).type;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QVariant &v = ds->value(rows.at(i), sc);
+            if (v.isNull()) {
+                null[i] = 1;
+                continue;
+            }
+            switch (type) {
+            case wire::ColumnType::Date:
+                keys[i] = double(v.toDate().toJulianDay());
+                break;
+            case wire::ColumnType::DateTime:
+                keys[i] = double(v.toDateTime().toMSecsSinceEpoch());
+                break;
+            case wire::ColumnType::Int64:
+                keys[i] = double(v.toLongLong());
+                break;
+            default:
+                keys[i] = v.toDouble();
+                break;
+            }
+        }
+        auto less = [&](int a, int b) {
+            if (null[a] || null[b])
+                return null[a] && !null[b];
+            return keys[a] < keys[b];
+        };
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](int a, int b) { return descending ? less(b, a) : less(a, b); });
     }
-    const QVariant &va = ds->value(a, sc);
-    const QVariant &vb = ds->value(b, sc);
-    if (va.isNull() || vb.isNull())
-        return va.isNull() && !vb.isNull();
-    switch (ds->column(sc).type) {
-    case wire::ColumnType::Int32:
-    case wire::ColumnType::Int64:
-        return va.toLongLong() < vb.toLongLong();
-    case wire::ColumnType::Double:
-        return va.toDouble() < vb.toDouble();
-    case wire::ColumnType::Bool:
-        return !va.toBool() && vb.toBool();
-    case wire::ColumnType::Date:
-        return va.toDate() < vb.toDate();
-    case wire::ColumnType::DateTime:
-        return va.toDateTime() < vb.toDateTime();
-    case wire::ColumnType::String:
-        return m_collator.compare(va.toString(), vb.toString()) < 0;
-    case wire::ColumnType::Blob:
-        return false;
-    }
-    return false;
+    QList<int> sorted;
+    sorted.reserve(n);
+    for (int i : order_)
+        sorted.append(rows.at(i));
+    rows = std::move(sorted);
 }
 
 void GridModel::rebuild()
@@ -257,26 +298,24 @@ void GridModel::rebuild()
         }
     }
     if (m_sortColumn >= 0 && m_sortColumn < m_columns.size()) {
-        const int c = m_sortColumn;
-        if (m_sortOrder == Qt::AscendingOrder)
-            std::stable_sort(rows.begin(), rows.end(),
-                             [&](int a, int b) { return lessThan(c, a, b); });
-        else
-            std::stable_sort(rows.begin(), rows.end(),
-                             [&](int a, int b) { return lessThan(c, b, a); });
+        sortRows(rows, m_sortColumn, m_sortOrder);
     }
     m_dataRows = int(rows.size());
 
     m_viewRowOfSource = QList<int>(n, -1);
     if (m_groupColumn >= 0 && m_groupColumn < m_columns.size()) {
         const int g = m_groupColumn;
-        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return lessThan(g, a, b); });
+        sortRows(rows, g, Qt::AscendingOrder);
+        QStringList texts;
+        texts.reserve(rows.size());
+        for (int r : std::as_const(rows))
+            texts.append(cellText(r, g));
         int i = 0;
         while (i < rows.size()) {
             Group group;
-            group.text = cellText(rows.at(i), g);
+            group.text = texts.at(i);
             int j = i;
-            while (j < rows.size() && cellText(rows.at(j), g) == group.text)
+            while (j < rows.size() && texts.at(j) == group.text)
                 ++j;
             const QList<int> members = rows.mid(i, j - i);
             group.rows = int(members.size());

@@ -100,7 +100,7 @@ private:
     void mapColumns();
     void computeTotals();
     void sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
-    bool lessThan(int column, int a, int b) const;
+    void sortRows(QList<int> &rows, int column, Qt::SortOrder order) const;
     QVariant summarize(const Summary &s, const QList<int> &rows) const;
     int summaryField(const Summary &s) const;
 
