@@ -82,7 +82,7 @@ QMutex g_mutex;
 std::optional<Config> g_current;
 } // namespace
 
-const Config &Config::current()
+Config Config::current()
 {
     QMutexLocker lock(&g_mutex);
     if (!g_current)

@@ -37,7 +37,7 @@ struct Config
     static QStringList searchPaths();
 
     // The configuration the program runs with (load() on first use).
-    static const Config &current();
+    static Config current();
     static void setCurrent(const Config &config);
 };
 
