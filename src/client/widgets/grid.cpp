@@ -127,6 +127,7 @@ void Grid::attach()
 
 void Grid::setColumns(const QList<ColumnDef> &columns)
 {
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
     m_model->setColumns(columns);
     applyColumnLayout();
 }
@@ -493,7 +494,7 @@ void Grid::headerContextMenu(const QPoint &pos)
     }
     menu.addAction(u"En Uygun Genişlik"_s, this, &Grid::bestFit);
     menu.addSeparator();
-    if (logical >= 0) {
+    if (m_groupingEnabled && logical >= 0) {
         const ColumnDef &def = m_model->columns().at(logical);
         const QString id = def.id();
         menu.addAction(u"Bu Sütuna Göre Grupla"_s, this, [this, id] { setGroupBy(id); });
@@ -804,10 +805,13 @@ bool Grid::exportToExcel(const QString &path, QString *error) const
 QString Grid::askExcelFileName(QWidget *parent)
 {
     QString path =
-        QFileDialog::getSaveFileName(parent, u"Excel Kaydet"_s, QString(), u"Excel (*.xlsx)"_s);
+        QFileDialog::getSaveFileName(parent, u"Excel Kaydet"_s, QString(), u"Excel (*.xls*)"_s);
     if (path.isEmpty())
         return {};
-    if (QFileInfo(path).suffix().isEmpty())
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"xls")
+        path += u"x"_s;
+    else if (suffix != u"xlsx")
         path += u".xlsx"_s;
     return path;
 }

@@ -212,7 +212,9 @@ public:
     QVariant summaryValue(int index) const; // over the rows that pass the filters
     QString summaryText(int index) const;
 
-    // Grouping (empty id: none)
+    // Grouping (empty id: none). setGroupingEnabled() offers "group by this column" in the
+    // header menu; setGroupBy() works either way.
+    void setGroupingEnabled(bool enabled) { m_groupingEnabled = enabled; }
     void setGroupBy(QStringView id);
     QString groupBy() const;
     int groupCount() const;
@@ -245,8 +247,8 @@ public:
     // temporary file first and renamed, so a failure never leaves a partial file. On failure
     // returns false and a Turkish message in *error.
     bool exportToExcel(const QString &path, QString *error = nullptr) const;
-    // The save dialog of the "Excel Kaydet" buttons; empty when cancelled. Adds ".xlsx" when the
-    // name has no extension.
+    // The save dialog of the "Excel Kaydet" buttons; empty when cancelled. The name always ends
+    // in ".xlsx" (added when missing, replacing a typed ".xls").
     static QString askExcelFileName(QWidget *parent);
 
     QTableView *view() const;
@@ -281,6 +283,7 @@ private:
     bool m_sortingEnabled = true;
     bool m_incrementalSearch = true;
     bool m_chooserEnabled = true;
+    bool m_groupingEnabled = false;
     int m_lastRow = -1;
 };
 
