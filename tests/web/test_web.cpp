@@ -120,10 +120,22 @@ private slots:
         QString err;
         QVERIFY2(m_svc->start(&err), qPrintable(err));
         QVERIFY(m_svc->webPort() != 0);
-        m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"webtest"_s);
-        m_db.setDatabaseName(m_svc->dbUrl());
+        // The service's own database, SQLite file or PostgreSQL.
+        const QString dbUrl = m_svc->dbUrl();
+        if (dbUrl.startsWith(u"postgres"_s)) {
+            const QUrl u(dbUrl);
+            m_db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"webtest"_s);
+            m_db.setHostName(u.host());
+            m_db.setPort(u.port(5432));
+            m_db.setUserName(u.userName());
+            m_db.setPassword(u.password());
+            m_db.setDatabaseName(u.path().mid(1));
+        } else {
+            m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"webtest"_s);
+            m_db.setDatabaseName(dbUrl);
+            m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        }
         QVERIFY2(m_db.open(), qPrintable(m_db.lastError().text()));
-        QSqlQuery(u"PRAGMA busy_timeout = 5000"_s, m_db);
     }
 
     void cleanupTestCase()
