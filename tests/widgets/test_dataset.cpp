@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 using namespace korvan;
@@ -303,7 +304,13 @@ void TestDataSet::modelDetachAttach()
     // While detached the dataset changes without the model hearing of it.
     wire::Table bigger = stockTable();
     bigger.rows.append({1004, u"Silecek"_s, 10.0, u"2024-03-04"_s, 0});
-    ds.loadFromTable(bigger);
+    QThread *worker = QThread::create([&] {
+        ds.loadFromTable(bigger);
+        FloatFormatla(ds);
+    });
+    worker->start();
+    QVERIFY(worker->wait(5000));
+    delete worker;
     QCOMPARE(resets.count(), 1);
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(!model.index(0, 0).data().isValid());
@@ -346,6 +353,16 @@ void TestDataSet::modelOutlivesDataSet()
     delete ds;
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(model.dataSet() == nullptr);
+
+    // Also when it goes while the model is detached (a worker held the last reference).
+    auto *other = new DataSet;
+    other->loadFromTable(stockTable());
+    auto *detached = new DataSetModel(other);
+    detached->detach();
+    delete other;
+    detached->attach();
+    QCOMPARE(detached->rowCount(), 0);
+    delete detached;
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)

@@ -23,7 +23,7 @@ void DataSetModel::setDataSet(DataSet *dataSet)
     if (m_dataSet)
         m_dataSet->removeObserver(this);
     m_dataSet = dataSet;
-    if (m_dataSet && m_attached)
+    if (m_dataSet)
         m_dataSet->addObserver(this);
     endResetModel();
 }
@@ -34,8 +34,6 @@ void DataSetModel::detach()
         return;
     beginResetModel();
     m_attached = false;
-    if (m_dataSet)
-        m_dataSet->removeObserver(this);
     endResetModel();
 }
 
@@ -45,8 +43,6 @@ void DataSetModel::attach()
         return;
     beginResetModel();
     m_attached = true;
-    if (m_dataSet)
-        m_dataSet->addObserver(this);
     endResetModel();
 }
 
@@ -119,42 +115,50 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 
 void DataSetModel::dataSetAboutToReset()
 {
-    beginResetModel();
+    if (m_attached)
+        beginResetModel();
 }
 
 void DataSetModel::dataSetReset()
 {
-    endResetModel();
+    if (m_attached)
+        endResetModel();
 }
 
 void DataSetModel::rowsAboutToBeInserted(int first, int last)
 {
-    beginInsertRows({}, first, last);
+    if (m_attached)
+        beginInsertRows({}, first, last);
 }
 
 void DataSetModel::rowsInserted()
 {
-    endInsertRows();
+    if (m_attached)
+        endInsertRows();
 }
 
 void DataSetModel::rowsAboutToBeRemoved(int first, int last)
 {
-    beginRemoveRows({}, first, last);
+    if (m_attached)
+        beginRemoveRows({}, first, last);
 }
 
 void DataSetModel::rowsRemoved()
 {
-    endRemoveRows();
+    if (m_attached)
+        endRemoveRows();
 }
 
 void DataSetModel::rowChanged(int row)
 {
-    if (m_dataSet->columnCount() > 0)
+    if (m_attached && m_dataSet->columnCount() > 0)
         emit dataChanged(index(row, 0), index(row, m_dataSet->columnCount() - 1));
 }
 
 void DataSetModel::displayFormatChanged()
 {
+    if (!m_attached)
+        return;
     const int rows = rowCount();
     const int cols = columnCount();
     if (rows > 0 && cols > 0)
@@ -168,6 +172,11 @@ namespace korvan::client {
 
 void DataSetModel::dataSetDestroyed()
 {
+    // While detached this may run on the worker that drops the last reference: no signals then.
+    if (!m_attached) {
+        m_dataSet = nullptr;
+        return;
+    }
     beginResetModel();
     m_dataSet = nullptr;
     endResetModel();

@@ -25,7 +25,8 @@ public:
     void setDataSet(DataSet *dataSet);
 
     // detach(): the views show nothing and the dataset may be filled (also on a worker thread);
-    // attach(): the views show the dataset's new content. Both are model resets.
+    // the model ignores its change notices until attach(), which shows the new content. Both
+    // are model resets.
     void detach();
     void attach();
     bool isAttached() const { return m_attached; }
