@@ -15,7 +15,9 @@
 #include <QTcpSocket>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace korvan::service::methods {
 
@@ -31,15 +33,20 @@ QString now()
     return QDateTime::currentDateTime().toString(u"yyyy-MM-ddTHH:mm:ss"_s);
 }
 
-// A form value as stored: without control characters other than line
-// breaks and tabs in the message, cut to a sane length.
+// A form value as stored: without control characters, cut to a sane
+// length; a line of the message keeps its tabs.
 QString clean(const QString &v, int limit = kMaxField)
 {
     QString out;
     out.reserve(std::min<qsizetype>(v.size(), limit));
     for (QChar ch : v) {
-        if (ch.category() == QChar::Other_Control && ch != u'\n' && ch != u'\t')
+        if (ch.category() == QChar::Other_Control) {
+            if (ch == u'\t' && limit == kMaxMessage)
+                out += ch;
+            else if (ch == u'\n' || ch == u'\r' || ch == u'\t')
+                out += u' ';
             continue;
+        }
         out += ch;
         if (out.size() >= limit)
             break;

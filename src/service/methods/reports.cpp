@@ -476,7 +476,8 @@ reports::PdfDocument salesTable(const QSet<int> &customers, int carino, const QS
         auto &month = months[date.left(7)];
         month.first += d;
         month.second += cr;
-        const bool invoice = !q.value(6).isNull() && q.value(6).toInt() > 0;
+        const bool invoice = (!q.value(6).isNull() && q.value(6).toInt() > 0) ||
+                             q.value(2).toString().contains(u"Fatura"_s);
         QStringList row{trDateText(date),
                         q.value(8).toString(),
                         q.value(1).toString(),

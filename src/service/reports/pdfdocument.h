@@ -4,6 +4,7 @@
 // with their header repeated, and closing notes. Rendered to PDF bytes.
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,8 @@ struct PdfDocument
 
 // The document as a complete PDF file. Safe to call from any thread.
 QByteArray renderPdf(const PdfDocument &doc);
+// The same pages as pictures (for previews and checks of the layout).
+QList<QImage> renderImages(const PdfDocument &doc, int dpi = 100);
 
 // Money and quantity texts as printed: 1.234,50 (Turkish grouping).
 QString money(double v);
