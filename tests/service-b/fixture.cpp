@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 #include <QUuid>
 
 #include <exception>
@@ -41,9 +42,21 @@ QSqlDatabase Fixture::db()
 {
     if (m_connection.isEmpty()) {
         m_connection = u"fixture-b-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QSqlDatabase d = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
-        d.setDatabaseName(m_svc->dbUrl());
-        d.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
+        const QString url = m_svc->dbUrl();
+        QSqlDatabase d;
+        if (url.startsWith(u"postgresql://"_s)) {
+            const QUrl u(url);
+            d = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connection);
+            d.setHostName(u.host());
+            d.setPort(u.port(5432));
+            d.setUserName(u.userName());
+            d.setPassword(u.password());
+            d.setDatabaseName(u.path().mid(1));
+        } else {
+            d = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
+            d.setDatabaseName(url.startsWith(u"sqlite:"_s) ? url.mid(7) : url);
+            d.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
+        }
         if (!d.open())
             throw std::runtime_error(d.lastError().text().toStdString());
     }
