@@ -68,14 +68,9 @@ private slots:
     // The command of the README: rows of the search as aligned columns.
     void searchAsTable()
     {
-        const Run r = call(
-            {u"--login"_s, kLogin, u"StokAraGetir"_s, u"\"FREN\""_s, u"@session"_s, u"--table"_s});
-        // Options may only come before the method: "--table" here is an extra argument.
-        QCOMPARE(r.exitCode, 2);
-        QVERIFY2(r.err.contains(u"takes 2 arguments, 3 given"_s), qPrintable(r.err));
-
+        // Options may also follow the arguments.
         const Run t = call(
-            {u"--login"_s, kLogin, u"--table"_s, u"StokAraGetir"_s, u"\"FREN\""_s, u"@session"_s});
+            {u"--login"_s, kLogin, u"StokAraGetir"_s, u"\"FREN\""_s, u"@session"_s, u"--table"_s});
         QCOMPARE(t.exitCode, 0);
         const QStringList lines = t.out.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.size() >= 4, qPrintable(t.out));
@@ -125,6 +120,8 @@ private slots:
                                            << u"StokAraGetir takes 2 arguments, 1 given"_s;
         QTest::newRow("too many arguments") << QStringList{u"EchoString"_s, u"\"a\""_s, u"\"b\""_s}
                                             << 2 << u"EchoString takes 1 argument, 2 given"_s;
+        QTest::newRow("unknown option") << QStringList{u"EchoString"_s, u"\"a\""_s, u"--tabel"_s}
+                                        << 2 << u"unknown option --tabel"_s;
         QTest::newRow("unknown method")
             << QStringList{u"StokBul"_s} << 2 << u"unknown method \"StokBul\""_s;
         QTest::newRow("string without quotes")

@@ -44,7 +44,8 @@ const char *const kUsage =
     "                   [--table] [--out FILE] Method [json-arg ...]\n"
     "\n"
     "Each json-arg is one JSON value: strings in double quotes ('\"FREN\"'), numbers,\n"
-    "true/false, null, objects. With --login these stand for values of the login:\n"
+    "true/false, null, objects; options may stand anywhere, and after a lone --\n"
+    "everything is an argument. With --login these stand for values of the login:\n"
     "  @session  the session record (TSonucBilgisi) returned by BuyukGetir\n"
     "  @carino   its customer number (FCARINO)\n"
     "  @sirano   its user number (FSirano)\n"
@@ -76,8 +77,8 @@ int usageError(const QString &message)
     return Usage;
 }
 
-// Parses the options in front of the method name; everything after the
-// method name is an argument (so "-1" stays a number).
+// Options may stand anywhere: no JSON value starts with "--", so "-1" stays a
+// number. After a lone "--" everything is an argument.
 std::optional<Options> parseCommandLine(const QStringList &argv, int *exitCode)
 {
     Options o;
@@ -89,14 +90,17 @@ std::optional<Options> parseCommandLine(const QStringList &argv, int *exitCode)
         }
         return argv[++i];
     };
+    QStringList positional;
+    bool optionsEnded = false;
     for (; i < argv.size(); ++i) {
         const QString a = argv[i];
-        if (a == u"--"_s) {
-            ++i;
-            break;
+        if (optionsEnded || (!a.startsWith(u"--"_s) && a != u"-h"_s) || a == u"--"_s) {
+            if (a == u"--"_s && !optionsEnded)
+                optionsEnded = true;
+            else
+                positional << a;
+            continue;
         }
-        if (!a.startsWith(u"--"_s))
-            break;
         if (a == u"--help"_s || a == u"-h"_s) {
             out() << kUsage << Qt::flush;
             *exitCode = Ok;
@@ -146,12 +150,12 @@ std::optional<Options> parseCommandLine(const QStringList &argv, int *exitCode)
     }
     if (o.list)
         return o;
-    if (i >= argv.size()) {
+    if (positional.isEmpty()) {
         *exitCode = usageError(u"no method given"_s);
         return std::nullopt;
     }
-    o.method = argv[i++];
-    o.args = argv.mid(i);
+    o.method = positional.takeFirst();
+    o.args = positional;
     return o;
 }
 
