@@ -218,6 +218,28 @@ bool Store::migrate(QString *error)
     initMigrationResource();
     try {
         QSqlDatabase d = db();
+        // Several service processes may start together on one PostgreSQL
+        // database: one applies the migrations while the others wait.
+        struct MigrationLock
+        {
+            bool held = false;
+            MigrationLock()
+            {
+                if (Store::dialect() == Dialect::Postgres) {
+                    exec(u"SELECT pg_advisory_lock(72616901)"_s);
+                    held = true;
+                }
+            }
+            ~MigrationLock()
+            {
+                if (held) {
+                    try {
+                        exec(u"SELECT pg_advisory_unlock(72616901)"_s);
+                    } catch (...) {
+                    }
+                }
+            }
+        } lock;
         exec(u"CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL)"_s);
         QSet<int> applied;
         QSqlQuery q = exec(u"SELECT version FROM schema_migrations"_s);
