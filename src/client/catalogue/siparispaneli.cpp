@@ -43,9 +43,10 @@ SiparisPaneli::SiparisPaneli(AnaPencereBaglami &ana, Sepet &sepet, QWidget *pare
     satir->setContentsMargins(4, 2, 4, 2);
 
     teslimbox = new SecenekGrubu(u"Teslim Durumu"_s, this);
-    teslimbox->setFixedWidth(135);
+    // At least as wide as designed; wider when the options' texts need it.
+    teslimbox->setMinimumWidth(135);
     boxkargo = new SecenekGrubu(u"Kargo Türleri"_s, this);
-    boxkargo->setFixedWidth(208);
+    boxkargo->setMinimumWidth(208);
     connect(boxkargo, &SecenekGrubu::tiklandi, this, &SiparisPaneli::boxkargoClick);
     satir->addWidget(teslimbox);
     satir->addWidget(boxkargo);

@@ -3,6 +3,8 @@
 #include "catalogue/hesaplar.h"
 #include "catalogue/resimlistesi.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace korvan::client {
@@ -91,10 +93,19 @@ ColumnDef fiyatBilgisiSutunu()
         text.replace(u"\r\n"_s, u"\n"_s);
         if (text.endsWith(u'\n'))
             text.chop(1);
+        const QRect alan = rect.adjusted(10, 0, -10, 0);
+        // The lines are not cut: a face wider than the one the column was sized for is made
+        // smaller until the longest line fits.
+        QFont font = ctx.font;
+        if (font.pixelSize() <= 0)
+            font.setPixelSize(QFontInfo(font).pixelSize());
+        while (font.pixelSize() > 8 &&
+               QFontMetrics(font).boundingRect(alan, Qt::AlignRight, text).width() > alan.width())
+            font.setPixelSize(font.pixelSize() - 1);
         p->save();
-        p->setFont(ctx.font);
+        p->setFont(font);
         p->setPen(ctx.textColor);
-        p->drawText(rect.adjusted(10, 0, -10, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        p->drawText(alan, Qt::AlignRight | Qt::AlignVCenter, text);
         p->restore();
     };
     return c;
