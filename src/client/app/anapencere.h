@@ -36,6 +36,10 @@ public:
     // when the program has ended (the login was cancelled or refused).
     bool FormCreate();
 
+    // The order service's port for test and benchmark services on free ports
+    // (0: the fixed port).
+    static void setServisPortu(quint16 port);
+
     // AnaPencereBaglami
     Baglanti &bagc() override { return m_bagc; }
     wire::TSonucBilgisi &sbilgi() override { return m_sbilgi; }

@@ -24,13 +24,15 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include <cmath>
+#include <atomic>
 
 namespace korvan::client {
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+std::atomic<quint16> g_servisPortu{0};
 
 QString siteAdresi()
 {
@@ -39,6 +41,11 @@ QString siteAdresi()
 }
 
 } // namespace
+
+void TForm1::setServisPortu(quint16 port)
+{
+    g_servisPortu = port;
+}
 
 bool TForm1::FormCreate()
 {
@@ -55,7 +62,7 @@ bool TForm1::FormCreate()
     MakineAlanlariniDoldur(m_sbilgi);
 
     m_bagc.setHostName(Config::current().serviceHost);
-    m_bagc.setPort(Config::kServicePort);
+    m_bagc.setPort(g_servisPortu ? g_servisPortu.load() : Config::kServicePort);
     m_websitemenu1->setText(siteAdresi());
 
     GirisYap();

@@ -1,0 +1,82 @@
+#pragma once
+// What the client tests share: a temporary home with its XDG folders, a fake
+// machine identity, a recording shell, the process end and the message dialog
+// replaced by recorders, a seeded service whose user names are upper case (the
+// login dialog types in upper case), and a robot that answers modal windows.
+
+#include "serviceprocess.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace korvan::test {
+
+struct KayitliMesaj
+{
+    QString metin;
+    int tur = 0; // client::MesajTuru
+    QList<int> dugmeler;
+    int odak = 0;
+};
+
+struct BaslatilanProgram
+{
+    QString program;
+    QStringList argumanlar;
+};
+
+class IstemciOrtami
+{
+public:
+    // Call before the QApplication exists.
+    static void evHazirla();
+
+    // Platform services, hooks and the configuration; starts the service.
+    bool kur(QString *hata, ServiceOptions secenekler = {});
+    void sifirla(); // between test functions
+
+    ServiceProcess &servis() { return *m_servis; }
+    quint16 servisPortu() const { return m_servis->port(); }
+    QString webAdresi() const; // "127.0.0.1:<web port>"
+
+    // The machine the client runs on.
+    void setBilgisayarId(const QString &id);
+
+    // Recorded
+    QList<KayitliMesaj> mesajlar;
+    QList<QUrl> acilanAdresler;
+    QList<BaslatilanProgram> baslatilanlar;
+    QList<int> sonlandirmalar;
+    // The answer of the next message dialogs (a client::MesajSonucu); 0: the focused button.
+    int mesajCevabi = 0;
+
+    QStringList mesajMetinleri() const;
+
+private:
+    std::unique_ptr<ServiceProcess> m_servis;
+};
+
+// Calls the handler for every new modal window until it returns true (handled).
+class ModalRobot : public QObject
+{
+public:
+    using Isleyici = std::function<bool(QWidget *modal)>;
+    explicit ModalRobot(Isleyici isleyici);
+    int islenen() const { return m_islenen; }
+
+private:
+    Isleyici m_isleyici;
+    QTimer m_zaman;
+    int m_islenen = 0;
+};
+
+} // namespace korvan::test
