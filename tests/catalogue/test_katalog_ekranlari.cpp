@@ -205,6 +205,14 @@ private slots:
         QCOMPARE(sayfa->stok().recordCount(), 0);
         QCOMPARE(w->baslik(Sekme::StokListesi), u"0=Stok Listesi"_s);
 
+        // Another customer chosen while a search runs: the list empties once it has ended.
+        w->araedit()->setText(u"fren"_s);
+        sayfa->Ara();
+        sayfa->CariDegisti();
+        QTRY_VERIFY_WITH_TIMEOUT(!sayfa->aramaSuruyor(), kBekleme);
+        QCOMPARE(sayfa->stok().recordCount(), 0);
+        QCOMPARE(w->baslik(Sekme::StokListesi), u"0=Stok Listesi"_s);
+
         QVERIFY(ara(*w, u"fren"_s));
         sayfa->grid()->setFilter(u"MARKA", {sayfa->stok().displayText(0, u"MARKA")});
         QVERIFY(sayfa->grid()->isFiltered());
@@ -223,7 +231,7 @@ private slots:
         sayfa->Ara();
         sayfa->Temizle();
         QTRY_VERIFY_WITH_TIMEOUT(!sayfa->aramaSuruyor(), kBekleme);
-        QCOMPARE(bitti.size(), 4);
+        QCOMPARE(bitti.size(), 5);
         QVERIFY(sayfa->stok().recordCount() > 0);
         QCOMPARE(w->araedit()->text(), u"balata"_s);
     }
@@ -547,6 +555,19 @@ private slots:
         QVERIFY(onaySoruldu);
         QCOMPARE(siparisSayisi(*w), siparisler);
         QCOMPARE(panel->aciklamagir->toPlainText(), u"not"_s);
+
+        // "Gönder" is the tab's default button: Enter in the grid sends, Enter in the note is a
+        // new line.
+        w->activateWindow();
+        panel->aciklamagir->setFocus();
+        mesajlar.temizle();
+        QTest::keyClick(panel->aciklamagir, Qt::Key_Return);
+        QVERIFY(mesajlar.mesajlar.isEmpty());
+        QCOMPARE(panel->aciklamagir->toPlainText().count(u'\n'), 1);
+        sayfa->grid()->view()->setFocus();
+        onaySoruldu = false;
+        QTest::keyClick(sayfa->grid()->view(), Qt::Key_Return);
+        QVERIFY(onaySoruldu);
 
         // Coming back to the tab clears the cargo type.
         w->sekmeyeGec(Sekme::StokListesi);

@@ -211,6 +211,10 @@ void StokListesiSayfasi::AramaYap()
         ben->m_araniyor = false;
         if (hata)
             ben->m_ana.sekmeBasligiYaz(Sekme::StokListesi, -1);
+        if (ben->m_cariDegisti) {
+            ben->m_cariDegisti = false;
+            ben->CariDegisti();
+        }
         ben->StokGridDuzenle();
         emit ben->aramaBitti(hata);
     };
@@ -234,6 +238,11 @@ void StokListesiSayfasi::Temizle()
 
 void StokListesiSayfasi::CariDegisti()
 {
+    // A running search fills the list on its worker; it is emptied when the search ends.
+    if (m_araniyor) {
+        m_cariDegisti = true;
+        return;
+    }
     if (m_stok->isOpen())
         m_stok->emptyDataSet();
     m_ana.sekmeBasligiYaz(Sekme::StokListesi, 0);

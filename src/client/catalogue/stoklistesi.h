@@ -71,6 +71,7 @@ private:
     QMenu *m_menu = nullptr;
     int m_tip = 0;
     bool m_araniyor = false;
+    bool m_cariDegisti = false; // another customer was chosen while a search ran
 };
 
 // Adds a page to a tab sheet (a zero-margin layout is made when the sheet has none).
