@@ -1,5 +1,6 @@
 #include "istemciortami.h"
 
+#include "testdb.h"
 #include "app/sonlandir.h"
 #include "config.h"
 #include "platform/platform.h"
@@ -108,9 +109,8 @@ bool IstemciOrtami::kur(QString *hata, ServiceOptions secenekler)
     {
         const QString ad = u"istemci-testi"_s;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, ad);
-            db.setDatabaseName(m_servis->dbUrl());
-            if (!db.open() ||
+            QSqlDatabase db = openServiceDatabase(m_servis->dbUrl(), ad);
+            if (!db.isOpen() ||
                 !QSqlQuery(u"UPDATE users SET user_name = UPPER(user_name)"_s, db).isActive()) {
                 if (hata)
                     *hata = u"cannot upper-case the user names"_s;

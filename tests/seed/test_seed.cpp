@@ -2,6 +2,7 @@
 // the same database, a filled database is never seeded again, the data has
 // what the screens need, and the files it carries are valid.
 
+#include "testdb.h"
 #include "seed.h"
 #include "seedmedia.h"
 #include "serviceprocess.h"
@@ -37,28 +38,14 @@ const int kItems = 1500;
 // Opens the database behind a service URL in this process.
 QSqlDatabase openDatabase(const QString &url, const QString &connection)
 {
-    QSqlDatabase db;
-    if (url.startsWith(u"postgresql://"_s)) {
-        const QUrl u(url);
-        db = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
-        db.setHostName(u.host());
-        db.setPort(u.port(5432));
-        db.setUserName(u.userName());
-        db.setPassword(u.password());
-        db.setDatabaseName(u.path().mid(1));
-    } else {
-        db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
-        db.setDatabaseName(url.startsWith(u"sqlite:"_s) ? url.mid(7) : url);
-    }
-    if (!db.open())
-        qFatal("cannot open %s: %s", qPrintable(url), qPrintable(db.lastError().text()));
+    QString error;
+    QSqlDatabase db = korvan::test::openServiceDatabase(url, connection, &error);
+    if (!db.isOpen())
+        qFatal("%s", qPrintable(error));
     return db;
 }
 
-bool isPostgres(const QSqlDatabase &db)
-{
-    return db.driverName() == u"QPSQL"_s;
-}
+using korvan::test::isPostgres;
 
 QString valueText(const QVariant &v)
 {

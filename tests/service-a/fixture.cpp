@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include "testdb.h"
 #include "catalogue.h"
 
 #include <QSqlError>
@@ -46,11 +47,9 @@ QSqlDatabase Fixture::db()
 {
     if (m_connection.isEmpty()) {
         m_connection = u"fixture-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QSqlDatabase d = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
-        d.setDatabaseName(m_svc->dbUrl());
-        d.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
-        if (!d.open())
-            throw std::runtime_error(d.lastError().text().toStdString());
+        QString error;
+        if (!openServiceDatabase(m_svc->dbUrl(), m_connection, &error).isOpen())
+            throw std::runtime_error(error.toStdString());
     }
     return QSqlDatabase::database(m_connection);
 }

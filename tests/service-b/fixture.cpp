@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "channel.h"
 #include "message.h"
+#include "testdb.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,23 +43,9 @@ QSqlDatabase Fixture::db()
 {
     if (m_connection.isEmpty()) {
         m_connection = u"fixture-b-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QString url = m_svc->dbUrl();
-        QSqlDatabase d;
-        if (url.startsWith(u"postgresql://"_s)) {
-            const QUrl u(url);
-            d = QSqlDatabase::addDatabase(u"QPSQL"_s, m_connection);
-            d.setHostName(u.host());
-            d.setPort(u.port(5432));
-            d.setUserName(u.userName());
-            d.setPassword(u.password());
-            d.setDatabaseName(u.path().mid(1));
-        } else {
-            d = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
-            d.setDatabaseName(url.startsWith(u"sqlite:"_s) ? url.mid(7) : url);
-            d.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
-        }
-        if (!d.open())
-            throw std::runtime_error(d.lastError().text().toStdString());
+        QString error;
+        if (!openServiceDatabase(m_svc->dbUrl(), m_connection, &error).isOpen())
+            throw std::runtime_error(error.toStdString());
     }
     return QSqlDatabase::database(m_connection);
 }

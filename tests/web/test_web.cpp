@@ -1,6 +1,7 @@
 // The web host of a real service: every route, its content type, escaping,
 // the stored request form and the answers to bad input.
 
+#include "testdb.h"
 #include "serviceprocess.h"
 
 #include <QEventLoop>
@@ -121,21 +122,9 @@ private slots:
         QVERIFY2(m_svc->start(&err), qPrintable(err));
         QVERIFY(m_svc->webPort() != 0);
         // The service's own database, SQLite file or PostgreSQL.
-        const QString dbUrl = m_svc->dbUrl();
-        if (dbUrl.startsWith(u"postgres"_s)) {
-            const QUrl u(dbUrl);
-            m_db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"webtest"_s);
-            m_db.setHostName(u.host());
-            m_db.setPort(u.port(5432));
-            m_db.setUserName(u.userName());
-            m_db.setPassword(u.password());
-            m_db.setDatabaseName(u.path().mid(1));
-        } else {
-            m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"webtest"_s);
-            m_db.setDatabaseName(dbUrl);
-            m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-        }
-        QVERIFY2(m_db.open(), qPrintable(m_db.lastError().text()));
+        QString error;
+        m_db = test::openServiceDatabase(m_svc->dbUrl(), u"webtest"_s, &error);
+        QVERIFY2(m_db.isOpen(), qPrintable(error));
     }
 
     void cleanupTestCase()

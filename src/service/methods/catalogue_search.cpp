@@ -113,7 +113,7 @@ QList<Item> search(const QString &rawText, const SearchOptions &options)
         sql +=
             u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_search "
             "JOIN stock_items s ON s.stokno = stock_search.rowid WHERE stock_search MATCH ? AND "_s +
-            filter + words + u" ORDER BY s.stokno LIMIT ?)"_s;
+            filter + words + u" ORDER BY stock_search.rowid LIMIT ?)"_s;
         binds << terms.join(u' ') << filterBinds << wordBinds << wanted;
     } else {
         for (const QString &w : longWords) {

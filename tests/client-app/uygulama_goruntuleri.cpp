@@ -1,0 +1,122 @@
+// Pictures of the program as a dealer first sees it, taken against a freshly
+// seeded service through the program's own start-up: the login dialog, the
+// opening-screen viewer, the main window after its start-up loads and after a
+// stock search.
+//
+//   uygulama-goruntuleri <output folder>
+
+#include "istemciortami.h"
+
+#include "app/anapencere.h"
+#include "app/programblogu.h"
+#include "catalogue/katalog.h"
+#include "catalogue/stoklistesi.h"
+#include "extras/acilisreklam.h"
+#include "session/girisformu.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextStream>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace korvan::client;
+using korvan::test::IstemciOrtami;
+using korvan::test::ModalRobot;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+bool kaydet(QWidget *w, const QDir &dir, const QString &ad)
+{
+    QCoreApplication::processEvents();
+    const QString yol = dir.filePath(ad + u".png"_s);
+    const bool ok = w->grab().save(yol);
+    out() << (ok ? "  " : "  FAILED ") << yol << Qt::endl;
+    return ok;
+}
+
+// Runs events until the condition holds; usable inside a modal window's loop.
+bool bekle(const std::function<bool()> &kosul, int ms = 15000)
+{
+    return QTest::qWaitFor(kosul, ms);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    IstemciOrtami::evHazirla();
+    UygulamaOncesiAyarlar();
+    QApplication app(argc, argv);
+    out().setEncoding(QStringConverter::Utf8);
+    const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"screenshots/app"_s);
+    QDir().mkpath(dir.path());
+
+    IstemciOrtami ortam;
+    QString hata;
+    if (!ortam.kur(&hata)) {
+        out() << hata << Qt::endl;
+        return 1;
+    }
+    TForm1::setServisPortu(ortam.servisPortu());
+    int hatalar = 0;
+
+    ModalRobot robot([&](QWidget *modal) {
+        if (auto *giris = qobject_cast<Tgirisform *>(modal)) {
+            if (!giris->Button1()->isEnabled() || giris->property("dolduruldu").toBool())
+                return false;
+            giris->setProperty("dolduruldu", true);
+            giris->adi()->setText(u"BAYI1"_s);
+            giris->sifre()->setText(u"1234"_s);
+            hatalar += !kaydet(giris, dir, u"giris"_s);
+            QTest::mouseClick(giris->Button1(), Qt::LeftButton);
+            return true;
+        }
+        if (auto *p = qobject_cast<Tacilisreklam *>(modal)) {
+            if (p->property("islendi").toBool())
+                return false;
+            p->setProperty("islendi", true);
+            bekle([p] { return !p->yukleniyor() && p->adet() > 0; });
+            hatalar += !kaydet(p, dir, u"acilis-ekrani"_s);
+            QTest::keyClick(p, Qt::Key_Escape);
+            return true;
+        }
+        return false;
+    });
+
+    std::unique_ptr<TForm1> form(ProgramiBaslat());
+    if (!form) {
+        out() << "login refused: " << ortam.mesajMetinleri().join(u" | "_s) << Qt::endl;
+        return 1;
+    }
+    // A fixed size, so that the pictures do not depend on the screen.
+    form->showNormal();
+    form->setGeometry(0, 0, 1366, 768);
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return 1;
+    bekle([&] { return form->baslangicBitti() && form->bannerYuklendi(); }, 30000);
+    bekle([&] { return QApplication::activeModalWidget() == nullptr; });
+    QTest::qWait(300); // the ticker moves a little and the banner shows a frame
+    hatalar += !kaydet(form.get(), dir, u"ana-pencere"_s);
+
+    form->araedit()->setText(u"FREN"_s);
+    form->SpeedButton2Click();
+    StokListesiSayfasi *stok = form->katalog()->stokListesi;
+    bekle([&] { return !stok->aramaSuruyor(); });
+    QTest::qWait(100);
+    hatalar += !kaydet(form.get(), dir, u"ana-pencere-arama"_s);
+
+    if (!ortam.mesajlar.isEmpty())
+        out() << "messages: " << ortam.mesajMetinleri().join(u" | "_s) << Qt::endl;
+    return hatalar ? 1 : 0;
+}
