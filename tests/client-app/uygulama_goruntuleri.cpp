@@ -106,7 +106,7 @@ int main(int argc, char *argv[])
         return 1;
     bekle([&] { return form->baslangicBitti() && form->bannerYuklendi(); }, 30000);
     bekle([&] { return QApplication::activeModalWidget() == nullptr; });
-    QTest::qWait(300); // the ticker moves a little and the banner shows a frame
+    QTest::qWait(4000); // the ticker comes in from the right and the banner plays a while
     hatalar += !kaydet(form.get(), dir, u"ana-pencere"_s);
 
     form->araedit()->setText(u"FREN"_s);

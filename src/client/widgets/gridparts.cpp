@@ -102,6 +102,27 @@ GridHeader::GridHeader(Grid *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(g
     setStretchLastSection(false);
     setMinimumSectionSize(10);
     setDefaultAlignment(Qt::AlignCenter);
+    setMouseTracking(true);
+}
+
+void GridHeader::setHover(int logicalIndex)
+{
+    if (logicalIndex == m_hover)
+        return;
+    m_hover = logicalIndex;
+    viewport()->update();
+}
+
+void GridHeader::mouseMoveEvent(QMouseEvent *event)
+{
+    setHover(logicalIndexAt(event->position().toPoint()));
+    QHeaderView::mouseMoveEvent(event);
+}
+
+void GridHeader::leaveEvent(QEvent *event)
+{
+    setHover(-1);
+    QHeaderView::leaveEvent(event);
 }
 
 void GridHeader::setFilterButtonsVisible(bool visible)
@@ -144,7 +165,9 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
 
     QRect textRect = rect.adjusted(kPad, 2, -kPad, -2);
     const bool filtered = !model->filter(logicalIndex).isEmpty();
-    if (hasFilterButton(logicalIndex)) {
+    // The funnel shows on the column under the mouse and on filtered columns, so that
+    // narrow columns keep their caption readable.
+    if (hasFilterButton(logicalIndex) && (filtered || logicalIndex == m_hover)) {
         const QRect b = buttonRectIn(rect);
         textRect.setRight(b.left() - 2);
         QPainterPath funnel;
@@ -177,7 +200,16 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     painter->setPen(st.headerText);
     painter->setFont(pixelFont(st.headerFont, st.fontPixelSize));
     const QString text = model->headerData(logicalIndex, Qt::Horizontal).toString();
-    painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, text);
+    // A word wider than the column is elided at its end rather than cut on both sides.
+    const QFontMetrics fm = painter->fontMetrics();
+    int widest = 0;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    if (widest > textRect.width())
+        painter->drawText(textRect, Qt::AlignCenter,
+                          fm.elidedText(text, Qt::ElideRight, textRect.width()));
+    else
+        painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, text);
     painter->restore();
 }
 
@@ -196,6 +228,7 @@ void GridHeader::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         const int logical = logicalIndexAt(event->position().toPoint());
+        setHover(logical);
         const QRect b = filterButtonRect(logical);
         if (b.isValid() && b.adjusted(-2, -2, 2, 2).contains(event->position().toPoint())) {
             m_swallowRelease = true;

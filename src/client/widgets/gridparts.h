@@ -47,14 +47,18 @@ protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     bool hasFilterButton(int logicalIndex) const;
+    void setHover(int logicalIndex);
     QRect buttonRectIn(const QRect &section) const;
 
     Grid *m_grid;
     bool m_filterButtons = true;
     bool m_swallowRelease = false;
+    int m_hover = -1; // the column under the mouse
 };
 
 class GridIndicator : public QHeaderView
