@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace korvan::bench {
 
@@ -129,6 +131,8 @@ bool ServiceProcess::start(QString *error)
     m_port = freePort();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The service ends with the benchmark, however the benchmark ends.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QStringList args{u"serve"_s,      u"--db"_s, m_db, u"--port"_s, QString::number(m_port),
                      u"--web-port"_s, u"0"_s};
     args += m_extra;

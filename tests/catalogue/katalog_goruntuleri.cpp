@@ -6,6 +6,8 @@
 
 #include "testpenceresi.h"
 
+#include "app/kaynaklar.h"
+#include "app/stil.h"
 #include "catalogue/duyurular.h"
 #include "catalogue/katalog.h"
 #include "catalogue/onaysip.h"
@@ -65,6 +67,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     out().setEncoding(QStringConverter::Utf8);
+    // The program's own look.
+    KaynaklariYukle();
+    StilUygula(kUygulamaStili);
     const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"screenshots/catalogue"_s);
     QDir().mkpath(dir.path());
 

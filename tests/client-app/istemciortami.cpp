@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
+#include <QWidget>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSqlDatabase>
@@ -194,6 +196,26 @@ ModalRobot::ModalRobot(Isleyici isleyici) : m_isleyici(std::move(isleyici))
             ++m_islenen;
     });
     m_zaman.start();
+}
+
+GosterimGozcusu::GosterimGozcusu(Isleyici isleyici) : m_isleyici(std::move(isleyici))
+{
+    qApp->installEventFilter(this);
+}
+
+GosterimGozcusu::~GosterimGozcusu()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool GosterimGozcusu::eventFilter(QObject *nesne, QEvent *olay)
+{
+    if (olay->type() == QEvent::Show && nesne->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(nesne);
+        if (w->isWindow() && m_isleyici)
+            m_isleyici(w);
+    }
+    return false;
 }
 
 } // namespace korvan::test

@@ -79,4 +79,20 @@ private:
     int m_islenen = 0;
 };
 
+// Calls the handler for every top-level window as it is shown, before any of its
+// queued work runs: for windows that may finish faster than a robot's poll.
+class GosterimGozcusu : public QObject
+{
+public:
+    using Isleyici = std::function<void(QWidget *pencere)>;
+    explicit GosterimGozcusu(Isleyici isleyici);
+    ~GosterimGozcusu() override;
+
+protected:
+    bool eventFilter(QObject *nesne, QEvent *olay) override;
+
+private:
+    Isleyici m_isleyici;
+};
+
 } // namespace korvan::test

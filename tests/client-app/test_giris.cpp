@@ -114,8 +114,11 @@ private Q_SLOTS:
         QCOMPARE(giris.idsi(), u"DEMO-BAYI-01"_s);
 
         // Lower-case typing ends up upper case.
-        QTest::keyClicks(giris.adi(), u"bayi1 é"_s);
-        QCOMPARE(giris.adi()->text(), u"BAYI1 É"_s);
+        QTest::keyClicks(giris.adi(), u"bayi1 "_s);
+        // QTest types ASCII only; a Turkish letter comes as a key event with its text.
+        QKeyEvent harf(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"ş"_s);
+        QApplication::sendEvent(giris.adi(), &harf);
+        QCOMPARE(giris.adi()->text(), u"BAYI1 Ş"_s);
         // Escape does not close the dialog.
         QTest::keyClick(giris.adi(), Qt::Key_Escape);
         QVERIFY(giris.isVisible());
@@ -345,11 +348,13 @@ private Q_SLOTS:
         QString ilerleme;
         bool cubukDolu = false;
         bool pencereKapandi = false;
+        // The download from the local host can end within a robot's poll, so the window
+        // is watched from the moment it is shown.
         QPointer<Tdosyaindir> goruldu;
-        ModalRobot robot([&](QWidget *modal) {
-            auto *pencere = qobject_cast<Tdosyaindir *>(modal);
+        korvan::test::GosterimGozcusu gozcu([&](QWidget *w) {
+            auto *pencere = qobject_cast<Tdosyaindir *>(w);
             if (!pencere || pencere == goruldu)
-                return false;
+                return;
             goruldu = pencere;
             metin = pencere->sLabel1()->text();
             QObject::connect(pencere, &QDialog::finished, pencere, [&, pencere] {
@@ -357,7 +362,6 @@ private Q_SLOTS:
                 ilerleme = pencere->bilgi()->text();
                 cubukDolu = pencere->ProgressBar1()->value() == pencere->ProgressBar1()->maximum();
             });
-            return true;
         });
         girisYap(giris, u"SURUM7"_s, u"1234"_s);
         QTRY_VERIFY_WITH_TIMEOUT(pencereKapandi, 20000);

@@ -10,6 +10,9 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace korvan::test {
 
 using namespace Qt::StringLiterals;
@@ -123,6 +126,9 @@ bool ServiceProcess::restart(QString *error)
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test program that dies (an assertion, a crash) takes its service with it; an
+    // orphaned service would keep the test's output pipe open and stall CTest.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QStringList args{u"serve"_s, u"--db"_s, m_dbUrl, u"--port"_s, QString::number(m_port), u"--web-port"_s,
                      QString::number(m_webPort)};
     args += m_options.extraArgs;

@@ -144,9 +144,10 @@ void Tdosyaindir::ReceiveData(qint64 okunan, qint64 toplam)
     if (toplam <= 0)
         return;
     m_bilgi->setText(ilerlemeMetni(okunan, toplam));
-    // The bar counts in kilobytes so that files beyond 2 GB still fit its range.
-    m_progressBar1->setMaximum(int(qMax<qint64>(1, toplam / 1024)));
-    m_progressBar1->setValue(int(okunan / 1024));
+    // The bar counts in thousandths, so that a file of any size (a few bytes or beyond
+    // 2 GB) fills it exactly when it is complete.
+    m_progressBar1->setMaximum(1000);
+    m_progressBar1->setValue(int(qBound(qint64(0), okunan * 1000 / toplam, qint64(1000))));
 }
 
 void Tdosyaindir::bitti()

@@ -163,9 +163,7 @@ int main(int argc, char *argv[])
     so.bindAddress = p.value(u"bind"_s);
     so.workers = p.value(u"workers"_s).toInt();
     so.frameLimit = p.value(u"frame-limit"_s).toLongLong();
-    Server server(so);
-    if (!server.start(&error))
-        return fail(error);
+    // The web host first: whoever finds the order port open finds the web pages too.
     std::unique_ptr<WebHost> web;
     const quint16 webPort = quint16(p.value(u"web-port"_s).toUInt());
     if (webPort != 0) {
@@ -173,6 +171,9 @@ int main(int argc, char *argv[])
         if (!web->start(&error))
             err() << "korvan-service: web host not started: " << error << Qt::endl;
     }
+    Server server(so);
+    if (!server.start(&error))
+        return fail(error);
     out() << "korvan-service listening on " << so.bindAddress << ":" << server.serverPort() << Qt::endl;
     return app.exec();
 }
