@@ -67,14 +67,26 @@ QByteArray Response::toJson() const
     QJsonObject o;
     if (!error.isEmpty()) {
         o.insert(u"error"_s, error);
-    } else {
-        o.insert(u"result"_s, result);
-        if (!auth.isEmpty())
-            o.insert(u"auth"_s, auth);
-        if (stream >= 0)
-            o.insert(u"stream"_s, int64ToJson(stream));
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
     }
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    if (!auth.isEmpty())
+        o.insert(u"auth"_s, auth);
+    if (stream >= 0)
+        o.insert(u"stream"_s, int64ToJson(stream));
+    if (resultText.isEmpty()) {
+        o.insert(u"result"_s, result);
+        return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    }
+    // {"result":<text>} followed by the other members.
+    const QByteArray rest = QJsonDocument(o).toJson(QJsonDocument::Compact); // "{...}"
+    QByteArray out;
+    out.reserve(resultText.size() + rest.size() + 12);
+    out.append("{\"result\":").append(resultText);
+    if (rest.size() > 2)
+        out.append(',').append(rest.constData() + 1, rest.size() - 1);
+    else
+        out.append('}');
+    return out;
 }
 
 std::optional<Response> Response::fromJson(const QByteArray &json, QString *error)

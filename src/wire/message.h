@@ -33,6 +33,9 @@ struct Request
 struct Response
 {
     QJsonArray result;
+    // When not empty: the result array already written as compact JSON text (large tables),
+    // sent in place of result.
+    QByteArray resultText;
     QString error;   // non-empty: the call failed with this text
     QString auth;    // token handed out by a successful login
     qint64 stream = -1; // raw bytes following the frame; -1 = none

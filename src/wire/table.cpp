@@ -2,7 +2,9 @@
 
 #include <QJsonArray>
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace korvan::wire {
 
@@ -127,6 +129,166 @@ static QVariant cellFromJson(const QJsonValue &j, ColumnType t)
     case ColumnType::Blob: return QByteArray::fromBase64(j.toString().toLatin1());
     }
     return {};
+}
+
+namespace {
+
+// The writer appends to a std::string (cheap single-character appends) and hands over one
+// QByteArray at the end.
+void appendJsonString(std::string &out, QStringView text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case u'"': out.append("\\\""); break;
+            case u'\\': out.append("\\\\"); break;
+            case u'\n': out.append("\\n"); break;
+            case u'\r': out.append("\\r"); break;
+            case u'\t': out.append("\\t"); break;
+            case u'\b': out.append("\\b"); break;
+            case u'\f': out.append("\\f"); break;
+            default:
+                if (c < 0x20) {
+                    out.append("\\u00");
+                    out.push_back(hex[c >> 4]);
+                    out.push_back(hex[c & 0xF]);
+                } else {
+                    out.push_back(char(c));
+                }
+            }
+            continue;
+        }
+        char32_t cp = c;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            cp = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            cp = 0xFFFD; // a lone half of a pair
+        }
+        if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    out.push_back('"');
+}
+
+template <class T> void appendNumber(std::string &out, T v)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void appendJsonNumber(std::string &out, double d)
+{
+    if (!std::isfinite(d)) {
+        out.append("null");
+        return;
+    }
+    // Whole numbers as integers, as Qt's own writer does; others in their shortest form.
+    if (std::abs(d) < 9007199254740992.0 && d == std::floor(d))
+        appendNumber(out, qint64(d));
+    else
+        appendNumber(out, d);
+}
+
+void appendCell(std::string &out, const QVariant &v, ColumnType t)
+{
+    if (!v.isValid() || v.isNull()) {
+        out.append("null");
+        return;
+    }
+    switch (t) {
+    case ColumnType::Int32: appendNumber(out, v.toInt()); return;
+    case ColumnType::Int64: {
+        const qlonglong n = v.toLongLong();
+        if (n > (1LL << 53) || n < -(1LL << 53)) {
+            out.push_back('"');
+            appendNumber(out, n);
+            out.push_back('"');
+        } else {
+            appendNumber(out, n);
+        }
+        return;
+    }
+    case ColumnType::Double: appendJsonNumber(out, v.toDouble()); return;
+    case ColumnType::Bool: out.append(v.toBool() ? "true" : "false"); return;
+    case ColumnType::String:
+        if (v.metaType().id() == QMetaType::QString)
+            appendJsonString(out, *static_cast<const QString *>(v.constData()));
+        else
+            appendJsonString(out, v.toString());
+        return;
+    case ColumnType::Date:
+        appendJsonString(out, Table::coerce(v, t).toDate().toString(Qt::ISODate));
+        return;
+    case ColumnType::DateTime:
+        appendJsonString(out, Table::coerce(v, t).toDateTime().toString(Qt::ISODateWithMs));
+        return;
+    case ColumnType::Blob: {
+        const QByteArray b = v.toByteArray().toBase64();
+        out.push_back('"');
+        out.append(b.constData(), size_t(b.size()));
+        out.push_back('"');
+        return;
+    }
+    }
+    out.append("null");
+}
+
+} // namespace
+
+QByteArray Table::toJsonText() const
+{
+    std::string out;
+    out.reserve(256 + size_t(rows.size()) * size_t(columns.size()) * 16);
+    out.append("{\"columns\":[");
+    for (int i = 0; i < columns.size(); ++i) {
+        const Column &c = columns[i];
+        if (i)
+            out.push_back(',');
+        out.append("{\"name\":");
+        appendJsonString(out, c.name);
+        if (c.size > 0) {
+            out.append(",\"size\":");
+            appendNumber(out, c.size);
+        }
+        out.append(",\"type\":");
+        appendJsonString(out, columnTypeName(c.type));
+        out.push_back('}');
+    }
+    out.append("],\"rows\":[");
+    for (int r = 0; r < rows.size(); ++r) {
+        const Row &row = rows[r];
+        if (r)
+            out.push_back(',');
+        out.push_back('[');
+        for (int i = 0; i < columns.size(); ++i) {
+            if (i)
+                out.push_back(',');
+            if (i < row.size())
+                appendCell(out, row[i], columns[i].type);
+            else
+                out.append("null");
+        }
+        out.push_back(']');
+    }
+    out.append("]}");
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 QJsonObject Table::toJson() const

@@ -40,6 +40,9 @@ struct Table
     QVariant value(int row, const QString &column) const;
 
     QJsonObject toJson() const;
+    // The same object as compact JSON text, written straight from the rows: a large result
+    // costs a fraction of building the QJsonObject and serialising it.
+    QByteArray toJsonText() const;
     static std::optional<Table> fromJson(const QJsonObject &obj, QString *error = nullptr);
 
     // Converts a value to the column's raw type (numbers from strings and so on).

@@ -56,24 +56,12 @@ QSqlDatabase Fixture::db()
 
 void Fixture::sql(const QString &statement, const QVariantList &binds)
 {
-    QSqlQuery q(db());
-    if (!q.prepare(statement))
-        throw std::runtime_error(QString(statement + u": "_s + q.lastError().text()).toStdString());
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
-    if (!q.exec())
-        throw std::runtime_error(QString(statement + u": "_s + q.lastError().text()).toStdString());
+    runSql(db(), statement, binds);
 }
 
 QVariant Fixture::value(const QString &query, const QVariantList &binds)
 {
-    QSqlQuery q(db());
-    if (!q.prepare(query))
-        throw std::runtime_error(QString(query + u": "_s + q.lastError().text()).toStdString());
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
-    if (!q.exec())
-        throw std::runtime_error(QString(query + u": "_s + q.lastError().text()).toStdString());
+    QSqlQuery q = runSql(db(), query, binds);
     return q.next() ? q.value(0) : QVariant();
 }
 

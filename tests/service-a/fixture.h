@@ -6,6 +6,7 @@
 #include "records.h"
 #include "serviceprocess.h"
 #include "table.h"
+#include "testdb.h"
 
 #include <QJsonObject>
 #include <QSqlDatabase>
@@ -59,6 +60,7 @@ public:
     // Runs SQL on the service's database from the test; throws std::runtime_error.
     void sql(const QString &statement, const QVariantList &binds = {});
     QVariant value(const QString &query, const QVariantList &binds = {});
+    bool onPostgres() { return isPostgres(db()); }
 
     TestSession login(const Account &a) const;
     // A copy of the session record of s, with another customer when carino is not 0.

@@ -435,31 +435,45 @@ private slots:
 
     void failedOrderLeavesBasketWhole_data()
     {
-        QTest::addColumn<QString>("provoke");
-        QTest::addColumn<QString>("cleanup");
+        QTest::addColumn<QStringList>("provoke");
+        QTest::addColumn<QStringList>("cleanup");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("writing a line fails")
-            << u"CREATE TRIGGER test_fail_line BEFORE INSERT ON order_lines WHEN NEW.stokno = "
-               u"990103 "
-               "BEGIN SELECT RAISE(ABORT, 'deneme hatası'); END"_s
-            << u"DROP TRIGGER test_fail_line"_s << u"deneme hatası"_s;
+        if (m_fx.onPostgres())
+            QTest::newRow("writing a line fails")
+                << QStringList{u"CREATE FUNCTION test_fail_line() RETURNS trigger AS $$ BEGIN "
+                               "IF NEW.stokno = 990103 THEN RAISE EXCEPTION 'deneme hatası'; END IF; "
+                               "RETURN NEW; END $$ LANGUAGE plpgsql"_s,
+                               u"CREATE TRIGGER test_fail_line BEFORE INSERT ON order_lines "
+                               "FOR EACH ROW EXECUTE FUNCTION test_fail_line()"_s}
+                << QStringList{u"DROP TRIGGER test_fail_line ON order_lines"_s,
+                               u"DROP FUNCTION test_fail_line()"_s}
+                << u"deneme hatası"_s;
+        else
+            QTest::newRow("writing a line fails")
+                << QStringList{u"CREATE TRIGGER test_fail_line BEFORE INSERT ON order_lines WHEN "
+                               "NEW.stokno = 990103 BEGIN SELECT RAISE(ABORT, 'deneme hatası'); END"_s}
+                << QStringList{u"DROP TRIGGER test_fail_line"_s} << u"deneme hatası"_s;
         QTest::newRow("item withdrawn from sale")
-            << u"UPDATE stock_items SET active = 0 WHERE stokno = 990103"_s
-            << u"UPDATE stock_items SET active = 1 WHERE stokno = 990103"_s
+            << QStringList{u"UPDATE stock_items SET active = 0 WHERE stokno = 990103"_s}
+            << QStringList{u"UPDATE stock_items SET active = 1 WHERE stokno = 990103"_s}
             << u"ŞANZIMAN YAĞ KEÇESİ"_s;
     }
     void failedOrderLeavesBasketWhole()
     {
-        QFETCH(QString, provoke);
-        QFETCH(QString, cleanup);
+        QFETCH(QStringList, provoke);
+        QFETCH(QStringList, cleanup);
         QFETCH(QString, expected);
         // The failing line comes second, after the header and the first line.
         add(m_dealer, kCustomer, kPads, 1);
         add(m_dealer, kCustomer, kSeal, 2);
         const int orders = m_fx.value(u"SELECT COUNT(*) FROM orders"_s).toInt();
         const int orderLines = m_fx.value(u"SELECT COUNT(*) FROM order_lines"_s).toInt();
-        m_fx.sql(provoke);
-        auto undo = qScopeGuard([&] { m_fx.sql(cleanup); });
+        for (const QString &statement : provoke)
+            m_fx.sql(statement);
+        auto undo = qScopeGuard([&] {
+            for (const QString &statement : cleanup)
+                m_fx.sql(statement);
+        });
 
         const QString err = callError(m_dealer, u"SiparisKaydet"_s,
                                       {Fixture::record(m_dealer), kCustomer, kDelivery, kCargoKind,
@@ -476,7 +490,8 @@ private slots:
 
         // Once the cause is gone the same basket is ordered whole.
         undo.dismiss();
-        m_fx.sql(cleanup);
+        for (const QString &statement : cleanup)
+            m_fx.sql(statement);
         QVERIFY(order(m_dealer, kCustomer, u"ikinci deneme"_s));
         QCOMPARE(basket(m_dealer, kCustomer).rowCount(), 0);
         QCOMPARE(m_fx.value(u"SELECT COUNT(*) FROM order_lines"_s).toInt(), orderLines + 2);

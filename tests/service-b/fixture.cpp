@@ -50,32 +50,20 @@ QSqlDatabase Fixture::db()
     return QSqlDatabase::database(m_connection);
 }
 
-static QSqlQuery run(QSqlDatabase db, const QString &statement, const QVariantList &binds)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(statement))
-        throw std::runtime_error(QString(statement + u": "_s + q.lastError().text()).toStdString());
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
-    if (!q.exec())
-        throw std::runtime_error(QString(statement + u": "_s + q.lastError().text()).toStdString());
-    return q;
-}
-
 void Fixture::sql(const QString &statement, const QVariantList &binds)
 {
-    run(db(), statement, binds);
+    runSql(db(), statement, binds);
 }
 
 QVariant Fixture::value(const QString &query, const QVariantList &binds)
 {
-    QSqlQuery q = run(db(), query, binds);
+    QSqlQuery q = runSql(db(), query, binds);
     return q.next() ? q.value(0) : QVariant();
 }
 
 QList<QVariantList> Fixture::rows(const QString &query, const QVariantList &binds)
 {
-    QSqlQuery q = run(db(), query, binds);
+    QSqlQuery q = runSql(db(), query, binds);
     QList<QVariantList> out;
     while (q.next()) {
         QVariantList r;

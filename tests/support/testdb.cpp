@@ -3,6 +3,8 @@
 #include <QSqlError>
 #include <QUrl>
 
+#include <stdexcept>
+
 namespace korvan::test {
 
 using namespace Qt::StringLiterals;
@@ -27,6 +29,26 @@ QSqlDatabase openServiceDatabase(const QString &url, const QString &connection, 
     if (!db.open() && error)
         *error = u"cannot open "_s + url + u": "_s + db.lastError().text();
     return db;
+}
+
+QSqlQuery runSql(const QSqlDatabase &db, const QString &statement, const QVariantList &binds)
+{
+    QSqlQuery q(db);
+    const auto fail = [&] {
+        throw std::runtime_error(QString(statement + u": "_s + q.lastError().text()).toStdString());
+    };
+    if (binds.isEmpty()) {
+        if (!q.exec(statement))
+            fail();
+        return q;
+    }
+    if (!q.prepare(statement))
+        fail();
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    if (!q.exec())
+        fail();
+    return q;
 }
 
 } // namespace korvan::test

@@ -3,7 +3,9 @@
 // in the test process, for preparing and checking rows directly.
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 namespace korvan::test {
 
@@ -11,6 +13,11 @@ namespace korvan::test {
 // *error says why.
 QSqlDatabase openServiceDatabase(const QString &url, const QString &connection,
                                  QString *error = nullptr);
+
+// Runs one statement with positional binds; throws std::runtime_error with the statement and
+// the database's message. Without binds the statement is run as it stands, so that DDL that
+// PostgreSQL cannot prepare (functions, triggers) works as well.
+QSqlQuery runSql(const QSqlDatabase &db, const QString &statement, const QVariantList &binds = {});
 
 inline bool isPostgres(const QSqlDatabase &db)
 {

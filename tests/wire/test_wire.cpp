@@ -150,6 +150,41 @@ private slots:
                                  &err));
     }
 
+    // The directly written text must parse to exactly the object Qt's own writer gives.
+    void tableTextMatchesJson()
+    {
+        Table t;
+        t.columns = {{u"NO"_s, ColumnType::Int32},       {u"BUYUK"_s, ColumnType::Int64},
+                     {u"FIYAT"_s, ColumnType::Double},   {u"SEC"_s, ColumnType::Bool},
+                     {u"AD\"I"_s, ColumnType::String, 60}, {u"TARIH"_s, ColumnType::Date},
+                     {u"ZAMAN"_s, ColumnType::DateTime}, {u"RESIM"_s, ColumnType::Blob}};
+        t.rows.append({-7, qlonglong(1) << 60, 1234.5, true,
+                       u"Fren \"Balatası\" \\ Ön\n\t\x01 çğış 🚗"_s, QDate(2026, 12, 11),
+                       QDateTime(QDate(2026, 1, 2), QTime(13, 45, 10, 250)),
+                       QByteArray("\x00\x01\xff", 3)});
+        t.rows.append({0, qlonglong(-42), std::numeric_limits<double>::quiet_NaN(), false,
+                       u"5"_s, u"2026-03-02"_s, QVariant(), QByteArray()});
+        t.rows.append({QVariant(), QVariant(), 0.1 + 0.2, QVariant(), QVariant(), QVariant(),
+                       QVariant(), QVariant()});
+        t.rows.append(Row{1}); // a short row ends in nulls
+        QJsonParseError pe;
+        const QJsonDocument direct = QJsonDocument::fromJson(t.toJsonText(), &pe);
+        QVERIFY2(pe.error == QJsonParseError::NoError, qPrintable(pe.errorString()));
+        QCOMPARE(direct.object(), t.toJson());
+        QCOMPARE(QJsonDocument::fromJson(Table().toJsonText()).object(), Table().toJson());
+
+        // A response carrying the text is read back like any other.
+        Response r;
+        r.resultText = "[5," + t.toJsonText() + "]";
+        r.auth = u"tok"_s;
+        QString err;
+        const auto back = Response::fromJson(r.toJson(), &err);
+        QVERIFY2(back, qPrintable(err));
+        QCOMPARE(back->auth, u"tok"_s);
+        QCOMPARE(back->result.at(0).toInt(), 5);
+        QCOMPARE(back->result.at(1).toObject(), t.toJson());
+    }
+
     void frames_data()
     {
         QTest::addColumn<int>("chunk");

@@ -2,6 +2,8 @@
 
 #include "store.h"
 
+#include <QJsonDocument>
+
 namespace korvan::service {
 
 using namespace Qt::StringLiterals;
@@ -40,7 +42,21 @@ void CallContext::setOut(const QString &name, const QJsonValue &value)
     throw ServiceError(u"%1 yönteminde %2 adlı çıkış yok"_s.arg(m_def.name, name));
 }
 
-void CallContext::setResult(const QJsonValue &value) { m_result = value; }
+void CallContext::setResult(const QJsonValue &value)
+{
+    m_result = value;
+    m_resultText.reset();
+}
+
+void CallContext::setResult(const wire::Table &table)
+{
+    if (m_def.result != wire::Kind::DataPacket && m_def.result != wire::Kind::Reader) {
+        setResult(table.toJson());
+        return;
+    }
+    m_result.reset();
+    m_resultText = table.toJsonText();
+}
 
 void CallContext::setStream(const QByteArray &bytes)
 {
@@ -74,6 +90,21 @@ QJsonArray CallContext::assembleResult() const
     if (m_def.hasResult())
         out.append(m_result.value_or(defaultFor(m_def.result)));
     return out;
+}
+
+QByteArray CallContext::assembleResultText() const
+{
+    QJsonArray outs;
+    for (const wire::ParamDef &p : m_def.params)
+        if (p.out)
+            outs.append(m_outs.value(p.name, defaultFor(p.kind)));
+    QByteArray text = QJsonDocument(outs).toJson(QJsonDocument::Compact); // "[...]"
+    text.chop(1);
+    if (!outs.isEmpty())
+        text.append(',');
+    text.append(m_resultText.value_or(QByteArrayLiteral("null")));
+    text.append(']');
+    return text;
 }
 
 QSet<int> CallContext::allowedCustomers() const

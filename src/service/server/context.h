@@ -64,7 +64,7 @@ public:
     // Outputs by parameter name, and the return value.
     void setOut(const QString &name, const QJsonValue &value);
     void setResult(const QJsonValue &value);
-    void setResult(const wire::Table &table) { setResult(table.toJson()); }
+    void setResult(const wire::Table &table);
     void setResult(const wire::Record &record) { setResult(record.toJson()); }
     // A stream result; every Int64 output named size or boy gets its length.
     void setStream(const QByteArray &bytes);
@@ -76,8 +76,11 @@ public:
     // Customers the caller may work for (a dealer its own, a representative its customers).
     QSet<int> allowedCustomers() const;
 
-    // Filled by the handler, read by the dispatcher.
+    // Filled by the handler, read by the dispatcher: the outputs and the return value in
+    // parameter order. A table result is written as text (assembleResultText), the rest as JSON.
+    bool hasTextResult() const { return m_resultText.has_value(); }
     QJsonArray assembleResult() const;
+    QByteArray assembleResultText() const;
     const QByteArray *stream() const { return m_stream ? &*m_stream : nullptr; }
     const QString &authToken() const { return m_authToken; }
 
@@ -89,6 +92,7 @@ private:
     std::optional<wire::Login> m_login;
     QHash<QString, QJsonValue> m_outs;
     std::optional<QJsonValue> m_result;
+    std::optional<QByteArray> m_resultText; // a table result as compact JSON
     std::optional<QByteArray> m_stream;
     QString m_authToken;
     mutable std::optional<QSet<int>> m_allowed;

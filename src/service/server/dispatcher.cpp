@@ -154,7 +154,10 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request) const
         if (caller.authenticated)
             checkAccess(ctx);
         (*h)(ctx);
-        out.response.result = ctx.assembleResult();
+        if (ctx.hasTextResult())
+            out.response.resultText = ctx.assembleResultText();
+        else
+            out.response.result = ctx.assembleResult();
         out.response.auth = ctx.authToken();
         if (const QByteArray *s = ctx.stream()) {
             out.stream = *s;
