@@ -19,6 +19,7 @@
 #include "catalogue/stoklistesi.h"
 #include "catalogue/urungirisi.h"
 #include "catalogue/urunlistesi.h"
+#include "goruntuler.h"
 #include "serviceprocess.h"
 #include "widgets/asyncresim.h"
 #include "widgets/grid.h"
@@ -37,29 +38,7 @@
 using namespace Qt::StringLiterals;
 using namespace korvan::client;
 
-namespace {
-
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-bool kaydet(QWidget *w, const QDir &dir, const QString &ad)
-{
-    QCoreApplication::processEvents();
-    const QString yol = dir.filePath(ad + u".png"_s);
-    const bool ok = w->grab().save(yol);
-    out() << (ok ? "  " : "  FAILED ") << yol << Qt::endl;
-    return ok;
-}
-
-bool bekle(const std::function<bool()> &kosul, int ms = 15000)
-{
-    return QTest::qWaitFor(kosul, ms);
-}
-
-} // namespace
+using namespace korvan::test::goruntu;
 
 int main(int argc, char *argv[])
 {

@@ -7,6 +7,8 @@
 
 #include "istemciortami.h"
 
+#include "goruntuler.h"
+
 #include "app/anapencere.h"
 #include "app/programblogu.h"
 #include "catalogue/katalog.h"
@@ -28,30 +30,7 @@ using namespace korvan::client;
 using korvan::test::IstemciOrtami;
 using korvan::test::ModalRobot;
 
-namespace {
-
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-bool kaydet(QWidget *w, const QDir &dir, const QString &ad)
-{
-    QCoreApplication::processEvents();
-    const QString yol = dir.filePath(ad + u".png"_s);
-    const bool ok = w->grab().save(yol);
-    out() << (ok ? "  " : "  FAILED ") << yol << Qt::endl;
-    return ok;
-}
-
-// Runs events until the condition holds; usable inside a modal window's loop.
-bool bekle(const std::function<bool()> &kosul, int ms = 15000)
-{
-    return QTest::qWaitFor(kosul, ms);
-}
-
-} // namespace
+using namespace korvan::test::goruntu;
 
 int main(int argc, char *argv[])
 {
