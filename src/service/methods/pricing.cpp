@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <charconv>
 #include <cmath>
 
 namespace korvan::service::pricing {
@@ -14,7 +15,10 @@ double round2(double x)
         return 0;
     // x * 100 at 15 significant digits removes the binary noise of values
     // such as 1.005 before the half is decided.
-    const double scaled = QString::number(x * 100.0, 'g', 15).toDouble();
+    char buf[32];
+    const auto written = std::to_chars(buf, buf + sizeof buf, x * 100.0, std::chars_format::general, 15);
+    double scaled = x * 100.0;
+    std::from_chars(buf, written.ptr, scaled);
     const double r = std::round(scaled); // halves away from zero
     const double out = r / 100.0;
     return out == 0 ? 0.0 : out; // no negative zero
