@@ -222,9 +222,9 @@ int main(int argc, char *argv[])
     }
     const bench::Stats a = bench::summarize(shown), b = bench::summarize(ready),
                        c = bench::summarize(main);
-    out() << "  start -> login dialog on screen   " << bench::describe(a) << Qt::endl;
-    out() << "  start -> \"Giriş\" enabled          " << bench::describe(b) << Qt::endl;
-    out() << "  \"Giriş\" -> main window on screen " << bench::describe(c) << Qt::endl;
+    out() << "  start -> login dialog on screen     " << bench::describe(a) << Qt::endl;
+    out() << "  start -> login dialog ready to use  " << bench::describe(b) << Qt::endl;
+    out() << "  \"Giriş\" -> main window on screen   " << bench::describe(c) << Qt::endl;
     out() << "  target: each under 1 s: " << (a.p90 < 1e6 && c.p90 < 1e6 ? "met" : "MISSED")
           << " (judged on p90)" << Qt::endl;
     return 0;
