@@ -12,6 +12,7 @@
 #include "app/anapencere.h"
 #include "app/programblogu.h"
 #include "catalogue/katalog.h"
+#include "catalogue/sepet.h"
 #include "catalogue/stoklistesi.h"
 #include "extras/acilisreklam.h"
 #include "session/girisformu.h"
@@ -94,6 +95,14 @@ int main(int argc, char *argv[])
     bekle([&] { return !stok->aramaSuruyor(); });
     QTest::qWait(100);
     hatalar += !kaydet(form.get(), dir, u"ana-pencere-arama"_s);
+
+    // The basket as the dealer finds it.
+    Sepet *sepet = form->katalog()->sepet;
+    form->sekmeyeGec(Sekme::Sepet);
+    sepet->SepetYenile();
+    bekle([&] { return sepet->veri().recordCount() > 0; });
+    QTest::qWait(100);
+    hatalar += !kaydet(form.get(), dir, u"ana-pencere-sepet"_s);
 
     if (!ortam.mesajlar.isEmpty())
         out() << "messages: " << ortam.mesajMetinleri().join(u" | "_s) << Qt::endl;

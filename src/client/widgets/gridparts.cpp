@@ -29,6 +29,18 @@ QFont pixelFont(QFont font, int pixels)
     return font;
 }
 
+// A number or total wider than its column is written smaller (down to two thirds of its
+// size) before anything of it is cut.
+QFont shrunkToFit(QFont font, const QString &text, int room)
+{
+    if (font.pixelSize() <= 0)
+        font.setPixelSize(QFontInfo(font).pixelSize());
+    const int smallest = std::max(8, font.pixelSize() * 2 / 3);
+    while (QFontMetrics(font).horizontalAdvance(text) > room && font.pixelSize() > smallest)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
 } // namespace
 
 // ---- GridView ------------------------------------------------------------------------------
@@ -306,8 +318,11 @@ void GridFooter::paintEvent(QPaintEvent *)
             continue;
         const int x = viewport.left() + header->sectionViewportPosition(l);
         const QRect cell(x, 1, header->sectionSize(l), height() - 1);
+        const int room = cell.width() - 2 * kPad;
+        p.setFont(shrunkToFit(font, text, room));
         p.drawText(cell.adjusted(kPad, 0, -kPad, 0), Qt::AlignRight | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(text, Qt::ElideLeft, cell.width() - 2 * kPad));
+                   p.fontMetrics().elidedText(text, Qt::ElideLeft, room));
+        p.setFont(font);
     }
 }
 
@@ -374,12 +389,17 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         if (wrap) {
             painter->drawText(textRect, alignment | Qt::TextWordWrap, text);
         } else {
-            const QFontMetrics &fm = option.fontMetrics;
-            if (text.contains(u'\n'))
+            if (text.contains(u'\n')) {
                 painter->drawText(textRect, alignment, text);
-            else
-                painter->drawText(textRect, alignment,
-                                  fm.elidedText(text, Qt::ElideRight, textRect.width()));
+                return;
+            }
+            const QFont before = painter->font();
+            if (alignment & Qt::AlignRight) // numbers
+                painter->setFont(shrunkToFit(before, text, textRect.width()));
+            painter->drawText(textRect, alignment,
+                              painter->fontMetrics().elidedText(text, Qt::ElideRight,
+                                                                textRect.width()));
+            painter->setFont(before);
         }
     };
 
