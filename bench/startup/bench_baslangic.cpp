@@ -67,9 +67,9 @@ class Stopwatch : public QObject
 public:
     explicit Stopwatch(qint64 startNs) : m_start(startNs) {}
 
-    qint64 loginShownNs = 0;  // start -> first paint of the login dialog
-    qint64 loginReadyNs = 0;  // start -> on screen with "Giriş" enabled (address lookup done)
-    qint64 mainShownNs = 0;   // "Giriş" pressed -> first paint of the main window
+    qint64 loginShownNs = 0; // start -> first paint of the login dialog
+    qint64 loginReadyNs = 0; // start -> on screen with "Giriş" enabled (address lookup done)
+    qint64 mainShownNs = 0;  // "Giriş" pressed -> first paint of the main window
     qint64 pressedAt = 0;
 
 protected:
@@ -91,7 +91,8 @@ protected:
 private:
     void report()
     {
-        std::printf("%lld %lld %lld\n", loginShownNs / 1000, loginReadyNs / 1000, mainShownNs / 1000);
+        std::printf("%lld %lld %lld\n", loginShownNs / 1000, loginReadyNs / 1000,
+                    mainShownNs / 1000);
         std::fflush(stdout);
         // The background start-up loads are not part of what is measured.
         _exit(0);

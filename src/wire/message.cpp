@@ -31,7 +31,8 @@ QByteArray Request::toJson() const
     if (!auth.isEmpty())
         o.insert(u"auth"_s, auth);
     if (login)
-        o.insert(u"login"_s, QJsonObject{{u"user"_s, login->user}, {u"password"_s, login->password}});
+        o.insert(u"login"_s,
+                 QJsonObject{{u"user"_s, login->user}, {u"password"_s, login->password}});
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -115,7 +116,10 @@ std::optional<Response> Response::fromJson(const QByteArray &json, QString *erro
 
 static const QDate kDayZero(1899, 12, 30);
 
-double toDayCount(const QDate &d) { return d.isValid() ? double(kDayZero.daysTo(d)) : 0.0; }
+double toDayCount(const QDate &d)
+{
+    return d.isValid() ? double(kDayZero.daysTo(d)) : 0.0;
+}
 
 double toDayCount(const QDateTime &dt)
 {
@@ -138,7 +142,8 @@ QDateTime dateTimeFromDayCount(double days)
     if (!d.isValid())
         return {};
     const double frac = days - std::floor(days);
-    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(std::lround(frac * 86400000.0)) % 86400000));
+    return QDateTime(
+        d, QTime::fromMSecsSinceStartOfDay(int(std::lround(frac * 86400000.0)) % 86400000));
 }
 
 QJsonValue int64ToJson(qint64 v)

@@ -36,8 +36,8 @@ struct Response
     // When not empty: the result array already written as compact JSON text (large tables),
     // sent in place of result.
     QByteArray resultText;
-    QString error;   // non-empty: the call failed with this text
-    QString auth;    // token handed out by a successful login
+    QString error;      // non-empty: the call failed with this text
+    QString auth;       // token handed out by a successful login
     qint64 stream = -1; // raw bytes following the frame; -1 = none
 
     bool ok() const { return error.isEmpty(); }
@@ -66,7 +66,9 @@ class RemoteError : public std::runtime_error
 {
 public:
     explicit RemoteError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
     const QString &message() const { return m_message; }
 
 private:
@@ -78,7 +80,9 @@ class TransportError : public std::runtime_error
 {
 public:
     explicit TransportError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
     const QString &message() const { return m_message; }
 
 private:

@@ -13,14 +13,22 @@ using namespace Qt::StringLiterals;
 QString columnTypeName(ColumnType t)
 {
     switch (t) {
-    case ColumnType::Int32: return u"int32"_s;
-    case ColumnType::Int64: return u"int64"_s;
-    case ColumnType::Double: return u"double"_s;
-    case ColumnType::Bool: return u"bool"_s;
-    case ColumnType::String: return u"string"_s;
-    case ColumnType::Date: return u"date"_s;
-    case ColumnType::DateTime: return u"datetime"_s;
-    case ColumnType::Blob: return u"blob"_s;
+    case ColumnType::Int32:
+        return u"int32"_s;
+    case ColumnType::Int64:
+        return u"int64"_s;
+    case ColumnType::Double:
+        return u"double"_s;
+    case ColumnType::Bool:
+        return u"bool"_s;
+    case ColumnType::String:
+        return u"string"_s;
+    case ColumnType::Date:
+        return u"date"_s;
+    case ColumnType::DateTime:
+        return u"datetime"_s;
+    case ColumnType::Blob:
+        return u"blob"_s;
     }
     return u"string"_s;
 }
@@ -28,9 +36,9 @@ QString columnTypeName(ColumnType t)
 std::optional<ColumnType> columnTypeFromName(const QString &name)
 {
     static const QHash<QString, ColumnType> types = {
-        {u"int32"_s, ColumnType::Int32},   {u"int64"_s, ColumnType::Int64},
-        {u"double"_s, ColumnType::Double}, {u"bool"_s, ColumnType::Bool},
-        {u"string"_s, ColumnType::String}, {u"date"_s, ColumnType::Date},
+        {u"int32"_s, ColumnType::Int32},       {u"int64"_s, ColumnType::Int64},
+        {u"double"_s, ColumnType::Double},     {u"bool"_s, ColumnType::Bool},
+        {u"string"_s, ColumnType::String},     {u"date"_s, ColumnType::Date},
         {u"datetime"_s, ColumnType::DateTime}, {u"blob"_s, ColumnType::Blob}};
     auto it = types.constFind(name);
     if (it == types.constEnd())
@@ -59,11 +67,16 @@ QVariant Table::coerce(const QVariant &v, ColumnType t)
     if (!v.isValid() || v.isNull())
         return {};
     switch (t) {
-    case ColumnType::Int32: return v.toInt();
-    case ColumnType::Int64: return v.toLongLong();
-    case ColumnType::Double: return v.toDouble();
-    case ColumnType::Bool: return v.toBool();
-    case ColumnType::String: return v.toString();
+    case ColumnType::Int32:
+        return v.toInt();
+    case ColumnType::Int64:
+        return v.toLongLong();
+    case ColumnType::Double:
+        return v.toDouble();
+    case ColumnType::Bool:
+        return v.toBool();
+    case ColumnType::String:
+        return v.toString();
     case ColumnType::Date:
         if (v.metaType().id() == QMetaType::QDate)
             return v;
@@ -83,7 +96,8 @@ QVariant Table::coerce(const QVariant &v, ColumnType t)
                 dt = QDateTime::fromString(s, Qt::ISODate);
             return dt;
         }
-    case ColumnType::Blob: return v.toByteArray();
+    case ColumnType::Blob:
+        return v.toByteArray();
     }
     return v;
 }
@@ -93,7 +107,8 @@ static QJsonValue cellToJson(const QVariant &v, ColumnType t)
     if (!v.isValid() || v.isNull())
         return QJsonValue::Null;
     switch (t) {
-    case ColumnType::Int32: return v.toInt();
+    case ColumnType::Int32:
+        return v.toInt();
     case ColumnType::Int64: {
         const qlonglong n = v.toLongLong();
         if (n > (1LL << 53) || n < -(1LL << 53))
@@ -104,11 +119,16 @@ static QJsonValue cellToJson(const QVariant &v, ColumnType t)
         const double d = v.toDouble();
         return std::isfinite(d) ? QJsonValue(d) : QJsonValue(QJsonValue::Null);
     }
-    case ColumnType::Bool: return v.toBool();
-    case ColumnType::String: return v.toString();
-    case ColumnType::Date: return Table::coerce(v, t).toDate().toString(Qt::ISODate);
-    case ColumnType::DateTime: return Table::coerce(v, t).toDateTime().toString(Qt::ISODateWithMs);
-    case ColumnType::Blob: return QString::fromLatin1(v.toByteArray().toBase64());
+    case ColumnType::Bool:
+        return v.toBool();
+    case ColumnType::String:
+        return v.toString();
+    case ColumnType::Date:
+        return Table::coerce(v, t).toDate().toString(Qt::ISODate);
+    case ColumnType::DateTime:
+        return Table::coerce(v, t).toDateTime().toString(Qt::ISODateWithMs);
+    case ColumnType::Blob:
+        return QString::fromLatin1(v.toByteArray().toBase64());
     }
     return QJsonValue::Null;
 }
@@ -118,15 +138,21 @@ static QVariant cellFromJson(const QJsonValue &j, ColumnType t)
     if (j.isNull() || j.isUndefined())
         return {};
     switch (t) {
-    case ColumnType::Int32: return j.toInt();
+    case ColumnType::Int32:
+        return j.toInt();
     case ColumnType::Int64:
         return j.isString() ? j.toString().toLongLong() : qlonglong(j.toDouble());
-    case ColumnType::Double: return j.toDouble();
-    case ColumnType::Bool: return j.isBool() ? j.toBool() : j.toDouble() != 0;
-    case ColumnType::String: return j.isString() ? j.toString() : j.toVariant().toString();
+    case ColumnType::Double:
+        return j.toDouble();
+    case ColumnType::Bool:
+        return j.isBool() ? j.toBool() : j.toDouble() != 0;
+    case ColumnType::String:
+        return j.isString() ? j.toString() : j.toVariant().toString();
     case ColumnType::Date:
-    case ColumnType::DateTime: return Table::coerce(j.toString(), t);
-    case ColumnType::Blob: return QByteArray::fromBase64(j.toString().toLatin1());
+    case ColumnType::DateTime:
+        return Table::coerce(j.toString(), t);
+    case ColumnType::Blob:
+        return QByteArray::fromBase64(j.toString().toLatin1());
     }
     return {};
 }
@@ -144,13 +170,27 @@ void appendJsonString(std::string &out, QStringView text)
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
             switch (c) {
-            case u'"': out.append("\\\""); break;
-            case u'\\': out.append("\\\\"); break;
-            case u'\n': out.append("\\n"); break;
-            case u'\r': out.append("\\r"); break;
-            case u'\t': out.append("\\t"); break;
-            case u'\b': out.append("\\b"); break;
-            case u'\f': out.append("\\f"); break;
+            case u'"':
+                out.append("\\\"");
+                break;
+            case u'\\':
+                out.append("\\\\");
+                break;
+            case u'\n':
+                out.append("\\n");
+                break;
+            case u'\r':
+                out.append("\\r");
+                break;
+            case u'\t':
+                out.append("\\t");
+                break;
+            case u'\b':
+                out.append("\\b");
+                break;
+            case u'\f':
+                out.append("\\f");
+                break;
             default:
                 if (c < 0x20) {
                     out.append("\\u00");
@@ -163,7 +203,8 @@ void appendJsonString(std::string &out, QStringView text)
             continue;
         }
         char32_t cp = c;
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        if (QChar::isHighSurrogate(c) && i + 1 < n &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
             cp = QChar::surrogateToUcs4(c, text[i + 1].unicode());
             ++i;
         } else if (QChar::isSurrogate(c)) {
@@ -213,7 +254,9 @@ void appendCell(std::string &out, const QVariant &v, ColumnType t)
         return;
     }
     switch (t) {
-    case ColumnType::Int32: appendNumber(out, v.toInt()); return;
+    case ColumnType::Int32:
+        appendNumber(out, v.toInt());
+        return;
     case ColumnType::Int64: {
         const qlonglong n = v.toLongLong();
         if (n > (1LL << 53) || n < -(1LL << 53)) {
@@ -225,8 +268,12 @@ void appendCell(std::string &out, const QVariant &v, ColumnType t)
         }
         return;
     }
-    case ColumnType::Double: appendJsonNumber(out, v.toDouble()); return;
-    case ColumnType::Bool: out.append(v.toBool() ? "true" : "false"); return;
+    case ColumnType::Double:
+        appendJsonNumber(out, v.toDouble());
+        return;
+    case ColumnType::Bool:
+        out.append(v.toBool() ? "true" : "false");
+        return;
     case ColumnType::String:
         if (v.metaType().id() == QMetaType::QString)
             appendJsonString(out, *static_cast<const QString *>(v.constData()));

@@ -1,20 +1,25 @@
 #include "istemciortami.h"
 
-#include "testdb.h"
 #include "app/sonlandir.h"
 #include "config.h"
+#include "extras/acilisreklam.h"
 #include "platform/platform.h"
+#include "session/girisformu.h"
 #include "session/utils.h"
+#include "testdb.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QWidget>
+#include <QLineEdit>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
 
 namespace korvan::test {
 
@@ -196,6 +201,37 @@ ModalRobot::ModalRobot(Isleyici isleyici) : m_isleyici(std::move(isleyici))
             ++m_islenen;
     });
     m_zaman.start();
+}
+
+std::unique_ptr<ModalRobot>
+baslangicRobotu(const QString &ad, const QString &sifre,
+                std::function<void(client::Tgirisform &)> girisOncesi,
+                std::function<void(client::Tacilisreklam &)> goruntuleyici)
+{
+    return std::make_unique<ModalRobot>([=](QWidget *modal) {
+        if (auto *giris = qobject_cast<Tgirisform *>(modal)) {
+            if (!giris->Button1()->isEnabled() || giris->property("dolduruldu").toBool())
+                return false;
+            giris->setProperty("dolduruldu", true);
+            giris->adi()->setText(ad);
+            giris->sifre()->setText(sifre);
+            if (girisOncesi)
+                girisOncesi(*giris);
+            QTest::mouseClick(giris->Button1(), Qt::LeftButton);
+            return true;
+        }
+        if (auto *p = qobject_cast<Tacilisreklam *>(modal)) {
+            if (p->property("islendi").toBool())
+                return false;
+            p->setProperty("islendi", true);
+            if (!QTest::qWaitFor([p] { return !p->yukleniyor() && p->adet() > 0; }, 15000))
+                qWarning("the first opening screen did not load");
+            if (goruntuleyici)
+                goruntuleyici(*p);
+            return true;
+        }
+        return false;
+    });
 }
 
 GosterimGozcusu::GosterimGozcusu(Isleyici isleyici) : m_isleyici(std::move(isleyici))

@@ -18,6 +18,11 @@
 
 class QWidget;
 
+namespace korvan::client {
+class Tacilisreklam;
+class Tgirisform;
+} // namespace korvan::client
+
 namespace korvan::test {
 
 struct KayitliMesaj
@@ -78,6 +83,14 @@ private:
     QTimer m_zaman;
     int m_islenen = 0;
 };
+
+// A robot for the program's start-up: fills in the login dialog once it can be used and
+// presses "Giriş" (girisOncesi runs just before), and hands the opening-screen viewer to
+// goruntuleyici once its first page has loaded.
+std::unique_ptr<ModalRobot>
+baslangicRobotu(const QString &ad, const QString &sifre,
+                std::function<void(client::Tgirisform &)> girisOncesi,
+                std::function<void(client::Tacilisreklam &)> goruntuleyici);
 
 // Calls the handler for every top-level window as it is shown, before any of its
 // queued work runs: for windows that may finish faster than a robot's poll.

@@ -74,27 +74,9 @@ private:
         ortam.setBilgisayarId(bilgisayar);
         auto form = std::make_unique<TForm1>();
         form->bagc().setRetryPauseMs(20);
-        ModalRobot robot([&, ad](QWidget *modal) {
-            if (auto *giris = qobject_cast<Tgirisform *>(modal)) {
-                if (!giris->Button1()->isEnabled() || giris->property("dolduruldu").toBool())
-                    return false;
-                giris->setProperty("dolduruldu", true);
-                giris->adi()->setText(ad);
-                giris->sifre()->setText(u"1234"_s);
-                QTest::mouseClick(giris->Button1(), Qt::LeftButton);
-                return true;
-            }
-            if (auto *p = qobject_cast<Tacilisreklam *>(modal)) {
-                if (p->property("islendi").toBool())
-                    return false;
-                p->setProperty("islendi", true);
-                ++goruntuleyiciAcildi;
-                if (!bekle([p] { return !p->yukleniyor() && p->adet() > 0; }))
-                    qWarning("the first opening screen did not load");
-                goruntuleyici(*p);
-                return true;
-            }
-            return false;
+        auto robot = korvan::test::baslangicRobotu(ad, u"1234"_s, {}, [&](Tacilisreklam &p) {
+            ++goruntuleyiciAcildi;
+            goruntuleyici(p);
         });
         if (!form->FormCreate())
             return nullptr;

@@ -29,7 +29,6 @@
 using namespace Qt::StringLiterals;
 using namespace korvan::client;
 using korvan::test::IstemciOrtami;
-using korvan::test::ModalRobot;
 
 using namespace korvan::test::goruntu;
 
@@ -51,28 +50,13 @@ int main(int argc, char *argv[])
     TForm1::setServisPortu(ortam.servisPortu());
     int hatalar = 0;
 
-    ModalRobot robot([&](QWidget *modal) {
-        if (auto *giris = qobject_cast<Tgirisform *>(modal)) {
-            if (!giris->Button1()->isEnabled() || giris->property("dolduruldu").toBool())
-                return false;
-            giris->setProperty("dolduruldu", true);
-            giris->adi()->setText(u"BAYI1"_s);
-            giris->sifre()->setText(u"1234"_s);
-            hatalar += !kaydet(giris, dir, u"giris"_s);
-            QTest::mouseClick(giris->Button1(), Qt::LeftButton);
-            return true;
-        }
-        if (auto *p = qobject_cast<Tacilisreklam *>(modal)) {
-            if (p->property("islendi").toBool())
-                return false;
-            p->setProperty("islendi", true);
-            bekle([p] { return !p->yukleniyor() && p->adet() > 0; });
-            hatalar += !kaydet(p, dir, u"acilis-ekrani"_s);
-            QTest::keyClick(p, Qt::Key_Escape);
-            return true;
-        }
-        return false;
-    });
+    auto robot = korvan::test::baslangicRobotu(
+        u"BAYI1"_s, u"1234"_s,
+        [&](Tgirisform &giris) { hatalar += !kaydet(&giris, dir, u"giris"_s); },
+        [&](Tacilisreklam &p) {
+            hatalar += !kaydet(&p, dir, u"acilis-ekrani"_s);
+            QTest::keyClick(&p, Qt::Key_Escape);
+        });
 
     std::unique_ptr<TForm1> form(ProgramiBaslat());
     if (!form) {

@@ -2,10 +2,10 @@
 // the same database, a filled database is never seeded again, the data has
 // what the screens need, and the files it carries are valid.
 
-#include "testdb.h"
 #include "seed.h"
 #include "seedmedia.h"
 #include "serviceprocess.h"
+#include "testdb.h"
 #include "textfold.h"
 
 #include <QBuffer>

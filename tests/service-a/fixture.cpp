@@ -1,7 +1,7 @@
 #include "fixture.h"
 
-#include "testdb.h"
 #include "catalogue.h"
+#include "testdb.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -441,7 +441,8 @@ private slots:
         if (m_fx.onPostgres())
             QTest::newRow("writing a line fails")
                 << QStringList{u"CREATE FUNCTION test_fail_line() RETURNS trigger AS $$ BEGIN "
-                               "IF NEW.stokno = 990103 THEN RAISE EXCEPTION 'deneme hatası'; END IF; "
+                               "IF NEW.stokno = 990103 THEN RAISE EXCEPTION 'deneme hatası'; END "
+                               "IF; "
                                "RETURN NEW; END $$ LANGUAGE plpgsql"_s,
                                u"CREATE TRIGGER test_fail_line BEFORE INSERT ON order_lines "
                                "FOR EACH ROW EXECUTE FUNCTION test_fail_line()"_s}

@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QRandomGenerator>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -24,7 +24,8 @@ static QString createPgDatabase(QString *name)
     const QString base = qEnvironmentVariable("KORVAN_TEST_PG");
     if (base.isEmpty())
         return {};
-    *name = u"korvan_test_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate());
+    *name = u"korvan_test_%1_%2"_s.arg(QCoreApplication::applicationPid())
+                .arg(QRandomGenerator::global()->generate());
     QProcess p;
     p.start(u"psql"_s, {base + u"/postgres"_s, u"-q"_s, u"-c"_s, u"CREATE DATABASE "_s + *name});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
@@ -47,8 +48,8 @@ ServiceProcess::~ServiceProcess()
     stop();
     if (!m_pgDatabase.isEmpty()) {
         QProcess p;
-        p.start(u"psql"_s, {qEnvironmentVariable("KORVAN_TEST_PG") + u"/postgres"_s, u"-q"_s, u"-c"_s,
-                            u"DROP DATABASE IF EXISTS "_s + m_pgDatabase});
+        p.start(u"psql"_s, {qEnvironmentVariable("KORVAN_TEST_PG") + u"/postgres"_s, u"-q"_s,
+                            u"-c"_s, u"DROP DATABASE IF EXISTS "_s + m_pgDatabase});
         p.waitForFinished(30000);
     }
 }
@@ -106,8 +107,8 @@ bool ServiceProcess::start(QString *error)
     }
     QString out;
     if (m_options.seed) {
-        const int rc = runTool({u"seed"_s, u"--items"_s, QString::number(m_options.items), u"--web-url"_s,
-                                u"http://127.0.0.1:%1"_s.arg(m_webPort)},
+        const int rc = runTool({u"seed"_s, u"--items"_s, QString::number(m_options.items),
+                                u"--web-url"_s, u"http://127.0.0.1:%1"_s.arg(m_webPort)},
                                &out);
         if (rc != 0) {
             if (error)
@@ -129,7 +130,12 @@ bool ServiceProcess::restart(QString *error)
     // A test program that dies (an assertion, a crash) takes its service with it; an
     // orphaned service would keep the test's output pipe open and stall CTest.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    QStringList args{u"serve"_s, u"--db"_s, m_dbUrl, u"--port"_s, QString::number(m_port), u"--web-port"_s,
+    QStringList args{u"serve"_s,
+                     u"--db"_s,
+                     m_dbUrl,
+                     u"--port"_s,
+                     QString::number(m_port),
+                     u"--web-port"_s,
                      QString::number(m_webPort)};
     args += m_options.extraArgs;
     m_process->start(serviceBinary(), args);
@@ -149,7 +155,8 @@ bool ServiceProcess::restart(QString *error)
         QThread::msleep(50);
     }
     if (error)
-        *error = u"service did not come up on port %1: %2"_s.arg(m_port).arg(QString::fromUtf8(m_process->readAll()));
+        *error = u"service did not come up on port %1: %2"_s.arg(m_port).arg(
+            QString::fromUtf8(m_process->readAll()));
     return false;
 }
 
@@ -175,10 +182,13 @@ void ServiceProcess::stop()
     m_process.reset();
 }
 
-bool ServiceProcess::isRunning() const { return m_process && m_process->state() == QProcess::Running; }
+bool ServiceProcess::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
 
-TestSession TestSession::login(const wire::Endpoint &e, const QString &computerId, const QString &user,
-                               const QString &password)
+TestSession TestSession::login(const wire::Endpoint &e, const QString &computerId,
+                               const QString &user, const QString &password)
 {
     wire::Channel ch(e);
     ch.open();

@@ -1,8 +1,8 @@
 // The web host of a real service: every route, its content type, escaping,
 // the stored request form and the answers to bad input.
 
-#include "testdb.h"
 #include "serviceprocess.h"
+#include "testdb.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

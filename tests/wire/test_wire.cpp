@@ -69,8 +69,9 @@ private slots:
         QCOMPARE(s.MusteriTipi(), 1);
         QCOMPARE(s.Version(), 1);
         QCOMPARE(s.Varmi(), false);
-        QVERIFY(s.fromJson(QJsonObject{{u"type"_s, u"baglantiu.TSonucBilgisi"_s},
-                                       {u"fields"_s, QJsonObject{{u"FCARINO"_s, 42}, {u"FVarmi"_s, true}}}}));
+        QVERIFY(s.fromJson(
+            QJsonObject{{u"type"_s, u"baglantiu.TSonucBilgisi"_s},
+                        {u"fields"_s, QJsonObject{{u"FCARINO"_s, 42}, {u"FVarmi"_s, true}}}}));
         QCOMPARE(s.CARINO(), 42);
         QCOMPARE(s.MusteriTipi(), 1);
         QCOMPARE(s.Varmi(), true);
@@ -89,7 +90,9 @@ private slots:
         // A record of another class is refused and leaves the target untouched.
         TSonucBilgisi other;
         QString err;
-        QVERIFY(!other.fromJson(QJsonObject{{u"type"_s, u"mobilstokunit.TMobilStok"_s}, {u"fields"_s, QJsonObject{}}}, &err));
+        QVERIFY(!other.fromJson(
+            QJsonObject{{u"type"_s, u"mobilstokunit.TMobilStok"_s}, {u"fields"_s, QJsonObject{}}},
+            &err));
         QVERIFY(!err.isEmpty());
         QVERIFY(other == TSonucBilgisi());
     }
@@ -112,7 +115,8 @@ private slots:
         QCOMPARE(back.items[2].Baslik(), u"Kampanya 2"_s);
 
         TAcilisEkranlariki empty;
-        QVERIFY(empty.fromJson(QJsonObject{{u"fields"_s, QJsonObject{{u"FEkranlar"_s, QJsonArray{}}}}}));
+        QVERIFY(empty.fromJson(
+            QJsonObject{{u"fields"_s, QJsonObject{{u"FEkranlar"_s, QJsonArray{}}}}}));
         QVERIFY(empty.items.isEmpty());
 
         TMobilStoklar stoklar;
@@ -130,9 +134,11 @@ private slots:
                      {u"FIYAT"_s, ColumnType::Double},       {u"SEC"_s, ColumnType::Bool},
                      {u"STOKADI"_s, ColumnType::String, 60}, {u"TARIH"_s, ColumnType::Date},
                      {u"ZAMAN"_s, ColumnType::DateTime},     {u"RESIM"_s, ColumnType::Blob}};
-        t.rows.append({12, qlonglong(1) << 60, 1234.5, true, u"Fren Balatası Ön"_s, QDate(2026, 12, 11),
-                       QDateTime(QDate(2026, 1, 2), QTime(13, 45, 10, 250)), QByteArray("\x00\x01\xff", 3)});
-        t.rows.append({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+        t.rows.append({12, qlonglong(1) << 60, 1234.5, true, u"Fren Balatası Ön"_s,
+                       QDate(2026, 12, 11), QDateTime(QDate(2026, 1, 2), QTime(13, 45, 10, 250)),
+                       QByteArray("\x00\x01\xff", 3)});
+        t.rows.append({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                       QVariant(), QVariant()});
         const QByteArray text = QJsonDocument(t.toJson()).toJson(QJsonDocument::Compact);
         QVERIFY(text.contains("\"1152921504606846976\"")); // beyond 2^53 travels as a string
         QString err;
@@ -145,25 +151,27 @@ private slots:
         QCOMPARE(back->value(0, u"stokadi"_s).toString(), u"Fren Balatası Ön"_s);
 
         QVERIFY(!Table::fromJson(QJsonObject{{u"columns"_s, 1}}, &err));
-        QVERIFY(!Table::fromJson(QJsonObject{{u"columns"_s, QJsonArray{QJsonObject{{u"name"_s, u"A"_s}, {u"type"_s, u"decimal"_s}}}},
-                                             {u"rows"_s, QJsonArray{}}},
-                                 &err));
+        QVERIFY(!Table::fromJson(
+            QJsonObject{{u"columns"_s,
+                         QJsonArray{QJsonObject{{u"name"_s, u"A"_s}, {u"type"_s, u"decimal"_s}}}},
+                        {u"rows"_s, QJsonArray{}}},
+            &err));
     }
 
     // The directly written text must parse to exactly the object Qt's own writer gives.
     void tableTextMatchesJson()
     {
         Table t;
-        t.columns = {{u"NO"_s, ColumnType::Int32},       {u"BUYUK"_s, ColumnType::Int64},
-                     {u"FIYAT"_s, ColumnType::Double},   {u"SEC"_s, ColumnType::Bool},
+        t.columns = {{u"NO"_s, ColumnType::Int32},         {u"BUYUK"_s, ColumnType::Int64},
+                     {u"FIYAT"_s, ColumnType::Double},     {u"SEC"_s, ColumnType::Bool},
                      {u"AD\"I"_s, ColumnType::String, 60}, {u"TARIH"_s, ColumnType::Date},
-                     {u"ZAMAN"_s, ColumnType::DateTime}, {u"RESIM"_s, ColumnType::Blob}};
+                     {u"ZAMAN"_s, ColumnType::DateTime},   {u"RESIM"_s, ColumnType::Blob}};
         t.rows.append({-7, qlonglong(1) << 60, 1234.5, true,
                        u"Fren \"Balatası\" \\ Ön\n\t\x01 çğış 🚗"_s, QDate(2026, 12, 11),
                        QDateTime(QDate(2026, 1, 2), QTime(13, 45, 10, 250)),
                        QByteArray("\x00\x01\xff", 3)});
-        t.rows.append({0, qlonglong(-42), std::numeric_limits<double>::quiet_NaN(), false,
-                       u"5"_s, u"2026-03-02"_s, QVariant(), QByteArray()});
+        t.rows.append({0, qlonglong(-42), std::numeric_limits<double>::quiet_NaN(), false, u"5"_s,
+                       u"2026-03-02"_s, QVariant(), QByteArray()});
         t.rows.append({QVariant(), QVariant(), 0.1 + 0.2, QVariant(), QVariant(), QVariant(),
                        QVariant(), QVariant()});
         t.rows.append(Row{1}); // a short row ends in nulls
@@ -251,8 +259,9 @@ private slots:
         QCOMPARE(back->params, r.params);
         QCOMPARE(back->login->password, u"şifre"_s);
 
-        for (const QByteArray &bad : {QByteArray("nope"), QByteArray("[]"), QByteArray("{\"method\":5}"),
-                                      QByteArray("{\"method\":\"x\",\"params\":{}}")})
+        for (const QByteArray &bad :
+             {QByteArray("nope"), QByteArray("[]"), QByteArray("{\"method\":5}"),
+              QByteArray("{\"method\":\"x\",\"params\":{}}")})
             QVERIFY2(!Request::fromJson(bad, &err), bad.constData());
 
         Response ok;
@@ -261,7 +270,8 @@ private slots:
         const auto okBack = Response::fromJson(ok.toJson(), &err);
         QVERIFY(okBack && okBack->ok());
         QCOMPARE(okBack->stream, 2048);
-        const auto failBack = Response::fromJson(Response::failure(u"Hata oluştu"_s).toJson(), &err);
+        const auto failBack =
+            Response::fromJson(Response::failure(u"Hata oluştu"_s).toJson(), &err);
         QVERIFY(failBack && !failBack->ok());
         QCOMPARE(failBack->error, u"Hata oluştu"_s);
     }
@@ -281,7 +291,8 @@ private slots:
             if (m.result == Kind::Record)
                 QVERIFY2(!recordTypeName(m.resultClass).isEmpty(), qPrintable(m.resultClass));
         }
-        for (const char *n : {"AcilisREklamVer", "SAnalPosPdfVer", "KampanyaliVermMobil", "SiparisAytintisiDip"})
+        for (const char *n :
+             {"AcilisREklamVer", "SAnalPosPdfVer", "KampanyaliVermMobil", "SiparisAytintisiDip"})
             QVERIFY(findMethod(QString::fromLatin1(n)));
         QVERIFY(!findMethod(u"acilisreklamver"_s));
         QCOMPARE(findMethod(u"TServerMethods1.StokAraGetir"_s)->result, Kind::DataPacket);

@@ -396,9 +396,9 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
             const QFont before = painter->font();
             if (alignment & Qt::AlignRight) // numbers
                 painter->setFont(shrunkToFit(before, text, textRect.width()));
-            painter->drawText(textRect, alignment,
-                              painter->fontMetrics().elidedText(text, Qt::ElideRight,
-                                                                textRect.width()));
+            painter->drawText(
+                textRect, alignment,
+                painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
             painter->setFont(before);
         }
     };

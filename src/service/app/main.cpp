@@ -74,13 +74,15 @@ int main(int argc, char *argv[])
     p.setApplicationDescription(u"Korvan B2B order service"_s);
     p.addHelpOption();
     p.addOptions({
-        {u"db"_s, u"Database: a SQLite file, sqlite:PATH or postgresql://user:pass@host:port/db"_s, u"url"_s},
+        {u"db"_s, u"Database: a SQLite file, sqlite:PATH or postgresql://user:pass@host:port/db"_s,
+         u"url"_s},
         {u"data"_s, u"Data folder for the default SQLite file"_s, u"dir"_s, u"data"_s},
         {u"port"_s, u"Service port"_s, u"port"_s, u"9090"_s},
         {u"bind"_s, u"Address to listen on"_s, u"address"_s, u"127.0.0.1"_s},
         {u"web-port"_s, u"Web host port (0 = no web host)"_s, u"port"_s, u"8080"_s},
         {u"workers"_s, u"Worker threads"_s, u"n"_s, u"32"_s},
-        {u"frame-limit"_s, u"Largest request frame in bytes"_s, u"bytes"_s, QString::number(64LL * 1024 * 1024)},
+        {u"frame-limit"_s, u"Largest request frame in bytes"_s, u"bytes"_s,
+         QString::number(64LL * 1024 * 1024)},
         {u"items"_s, u"Stock items for seed"_s, u"n"_s, u"2000"_s},
         {u"seed"_s, u"Random seed for seed"_s, u"n"_s, u"20261211"_s},
         {u"web-url"_s, u"The firm's web host as clients reach it"_s, u"url"_s},
@@ -144,10 +146,13 @@ int main(int argc, char *argv[])
             return usage(p);
         try {
             Transaction tx;
-            exec(u"INSERT INTO users(user_name, password_hash, user_type, active, required_version, carino, rep_id) "
-                 "VALUES (?, ?, ?, 1, 6, ?, ?)"_s,
-                 {args[1], auth::hashPassword(args[2]), p.value(u"type"_s).toInt(), p.value(u"carino"_s).toInt(),
-                  p.value(u"rep"_s).toInt() > 0 ? QVariant(p.value(u"rep"_s).toInt()) : QVariant()});
+            exec(
+                u"INSERT INTO users(user_name, password_hash, user_type, active, required_version, "
+                u"carino, rep_id) "
+                "VALUES (?, ?, ?, 1, 6, ?, ?)"_s,
+                {args[1], auth::hashPassword(args[2]), p.value(u"type"_s).toInt(),
+                 p.value(u"carino"_s).toInt(),
+                 p.value(u"rep"_s).toInt() > 0 ? QVariant(p.value(u"rep"_s).toInt()) : QVariant()});
             tx.commit();
         } catch (const ServiceError &e) {
             return fail(e.message());
@@ -174,6 +179,7 @@ int main(int argc, char *argv[])
     Server server(so);
     if (!server.start(&error))
         return fail(error);
-    out() << "korvan-service listening on " << so.bindAddress << ":" << server.serverPort() << Qt::endl;
+    out() << "korvan-service listening on " << so.bindAddress << ":" << server.serverPort()
+          << Qt::endl;
     return app.exec();
 }

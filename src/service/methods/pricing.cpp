@@ -16,7 +16,8 @@ double round2(double x)
     // x * 100 at 15 significant digits removes the binary noise of values
     // such as 1.005 before the half is decided.
     char buf[32];
-    const auto written = std::to_chars(buf, buf + sizeof buf, x * 100.0, std::chars_format::general, 15);
+    const auto written =
+        std::to_chars(buf, buf + sizeof buf, x * 100.0, std::chars_format::general, 15);
     double scaled = x * 100.0;
     std::from_chars(buf, written.ptr, scaled);
     const double r = std::round(scaled); // halves away from zero

@@ -26,10 +26,22 @@ QJsonValue CallContext::raw(const QString &name) const
     return m_inputs.at(i);
 }
 
-QString CallContext::text(const QString &name) const { return raw(name).toString(); }
-qint32 CallContext::integer(const QString &name) const { return qint32(raw(name).toDouble()); }
-double CallContext::number(const QString &name) const { return raw(name).toDouble(); }
-bool CallContext::isNull(const QString &name) const { return raw(name).isNull(); }
+QString CallContext::text(const QString &name) const
+{
+    return raw(name).toString();
+}
+qint32 CallContext::integer(const QString &name) const
+{
+    return qint32(raw(name).toDouble());
+}
+double CallContext::number(const QString &name) const
+{
+    return raw(name).toDouble();
+}
+bool CallContext::isNull(const QString &name) const
+{
+    return raw(name).isNull();
+}
 
 void CallContext::setOut(const QString &name, const QJsonValue &value)
 {
@@ -71,13 +83,18 @@ void CallContext::setStream(const QByteArray &bytes)
 static QJsonValue defaultFor(wire::Kind k)
 {
     switch (k) {
-    case wire::Kind::String: return u""_s;
+    case wire::Kind::String:
+        return u""_s;
     case wire::Kind::Integer:
     case wire::Kind::Int64:
-    case wire::Kind::Double: return 0;
-    case wire::Kind::Boolean: return false;
-    case wire::Kind::JsonArray: return QJsonArray();
-    default: return QJsonValue::Null;
+    case wire::Kind::Double:
+        return 0;
+    case wire::Kind::Boolean:
+        return false;
+    case wire::Kind::JsonArray:
+        return QJsonArray();
+    default:
+        return QJsonValue::Null;
     }
 }
 
@@ -116,9 +133,10 @@ QSet<int> CallContext::allowedCustomers() const
         if (m_caller.ownCustomer > 0)
             s.insert(m_caller.ownCustomer);
         if (m_caller.userType == 1 || m_caller.userType == 2) {
-            QSqlQuery q = exec(u"SELECT c.carino FROM customers c JOIN users u ON u.rep_id = c.rep_id "
-                               "WHERE u.id = ? AND u.rep_id IS NOT NULL"_s,
-                               {m_caller.userId});
+            QSqlQuery q =
+                exec(u"SELECT c.carino FROM customers c JOIN users u ON u.rep_id = c.rep_id "
+                     "WHERE u.id = ? AND u.rep_id IS NOT NULL"_s,
+                     {m_caller.userId});
             while (q.next())
                 s.insert(q.value(0).toInt());
         }
@@ -130,7 +148,8 @@ QSet<int> CallContext::allowedCustomers() const
 void CallContext::requireCustomer(int carino) const
 {
     if (!allowedCustomers().contains(carino))
-        throw ServiceError(u"Bu cari hesabın bilgilerine erişim yetkiniz yok (cari %1)"_s.arg(carino));
+        throw ServiceError(
+            u"Bu cari hesabın bilgilerine erişim yetkiniz yok (cari %1)"_s.arg(carino));
 }
 
 } // namespace korvan::service

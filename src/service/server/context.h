@@ -20,7 +20,9 @@ class ServiceError : public std::runtime_error
 {
 public:
     explicit ServiceError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
     const QString &message() const { return m_message; }
 
 private:

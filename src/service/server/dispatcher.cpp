@@ -20,12 +20,16 @@ const Handler *Registry::find(const QString &method) const
     return it == m_handlers.constEnd() ? nullptr : &*it;
 }
 
-Dispatcher::Dispatcher() { registerAllMethods(m_registry); }
+Dispatcher::Dispatcher()
+{
+    registerAllMethods(m_registry);
+}
 
 bool Dispatcher::isPublic(const QString &method)
 {
-    static const QSet<QString> open = {u"DSServerModuleCreate"_s, u"EchoString"_s, u"ReverseString"_s,
-                                       u"BuyukGetir"_s, u"SifremiUnuttum"_s, u"MailGonserCari"_s};
+    static const QSet<QString> open = {u"DSServerModuleCreate"_s, u"EchoString"_s,
+                                       u"ReverseString"_s,        u"BuyukGetir"_s,
+                                       u"SifremiUnuttum"_s,       u"MailGonserCari"_s};
     return open.contains(method);
 }
 
@@ -80,7 +84,10 @@ bool isCustomerParam(const QString &name)
     return name == u"carino"_s || name == u"cario"_s || name == u"_carino"_s;
 }
 
-bool isGiverParam(const QString &name) { return name == u"verenid"_s || name == u"_verenid"_s; }
+bool isGiverParam(const QString &name)
+{
+    return name == u"verenid"_s || name == u"_verenid"_s;
+}
 
 void checkAccess(const CallContext &ctx)
 {
@@ -101,7 +108,8 @@ void checkAccess(const CallContext &ctx)
         } else if (isGiverParam(p.name)) {
             if (v.toInt() != c.userId)
                 throw ServiceError(u"İşlemi yapan kullanıcı oturumdaki kullanıcı değil"_s);
-        } else if (p.kind == wire::Kind::Record && p.recordClass == u"TSonucBilgisi"_s && v.isObject()) {
+        } else if (p.kind == wire::Kind::Record && p.recordClass == u"TSonucBilgisi"_s &&
+                   v.isObject()) {
             const auto rec = ctx.record<wire::TSonucBilgisi>(p.name);
             if (rec.CARINO() != 0)
                 ctx.requireCustomer(rec.CARINO());
@@ -124,31 +132,37 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request) const
             return {wire::Response::failure(u"Bilinmeyen yöntem: %1"_s.arg(request.method)), {}};
         const QList<wire::ParamDef> inputs = def->inputs();
         if (request.params.size() != inputs.size())
-            return {wire::Response::failure(u"%1 yöntemi %2 parametre bekler, %3 geldi"_s.arg(def->name)
-                                                .arg(inputs.size())
-                                                .arg(request.params.size())),
-                    {}};
+            return {
+                wire::Response::failure(u"%1 yöntemi %2 parametre bekler, %3 geldi"_s.arg(def->name)
+                                            .arg(inputs.size())
+                                            .arg(request.params.size())),
+                {}};
         for (int i = 0; i < inputs.size(); ++i) {
             const QString why = kindMismatch(inputs[i], request.params.at(i));
             if (!why.isEmpty())
-                return {wire::Response::failure(u"%1 yönteminin %2. parametresi (%3): %4"_s.arg(def->name)
-                                                    .arg(i + 1)
-                                                    .arg(inputs[i].name, why)),
-                        {}};
+                return {
+                    wire::Response::failure(
+                        u"%1 yönteminin %2. parametresi (%3): %4"_s.arg(def->name).arg(i + 1).arg(
+                            inputs[i].name, why)),
+                    {}};
         }
         Caller caller;
         if (!request.auth.isEmpty()) {
             if (auto c = auth::callerFromToken(request.auth))
                 caller = *c;
             else if (!isPublic(def->name))
-                return {wire::Response::failure(u"Oturum geçersiz ya da süresi dolmuş, lütfen yeniden giriş yapın"_s), {}};
+                return {wire::Response::failure(
+                            u"Oturum geçersiz ya da süresi dolmuş, lütfen yeniden giriş yapın"_s),
+                        {}};
         }
         if (!caller.authenticated && !isPublic(def->name))
             return {wire::Response::failure(u"Bu işlem için giriş yapmanız gerekiyor"_s), {}};
 
         const Handler *h = m_registry.find(def->name);
         if (!h)
-            return {wire::Response::failure(u"%1 yöntemi bu sunucuda desteklenmiyor"_s.arg(def->name)), {}};
+            return {
+                wire::Response::failure(u"%1 yöntemi bu sunucuda desteklenmiyor"_s.arg(def->name)),
+                {}};
 
         CallContext ctx(*def, request.params, caller, request.login);
         if (caller.authenticated)
@@ -168,7 +182,8 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request) const
     } catch (const ServiceError &e) {
         out = {wire::Response::failure(e.message()), {}};
     } catch (const std::exception &e) {
-        out = {wire::Response::failure(u"Sunucu hatası: %1"_s.arg(QString::fromUtf8(e.what()))), {}};
+        out = {wire::Response::failure(u"Sunucu hatası: %1"_s.arg(QString::fromUtf8(e.what()))),
+               {}};
     } catch (...) {
         out = {wire::Response::failure(u"Sunucu hatası"_s), {}};
     }
