@@ -299,43 +299,110 @@ void appendCell(std::string &out, const QVariant &v, ColumnType t)
 
 } // namespace
 
+TableTextWriter::TableTextWriter(QList<Column> columns, qsizetype rowsHint)
+    : m_columns(std::move(columns))
+{
+    m_out.reserve(256 + size_t(rowsHint) * size_t(m_columns.size()) * 16);
+    m_out.append("{\"columns\":[");
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const Column &c = m_columns[i];
+        if (i)
+            m_out.push_back(',');
+        m_out.append("{\"name\":");
+        appendJsonString(m_out, c.name);
+        if (c.size > 0) {
+            m_out.append(",\"size\":");
+            appendNumber(m_out, c.size);
+        }
+        m_out.append(",\"type\":");
+        appendJsonString(m_out, columnTypeName(c.type));
+        m_out.push_back('}');
+    }
+    m_out.append("],\"rows\":[");
+}
+
+void TableTextWriter::beginRow()
+{
+    if (m_rows > 0) {
+        // A short row ends in nulls.
+        for (; m_cell < m_columns.size(); ++m_cell)
+            m_out.append(m_cell ? ",null" : "null");
+        m_out.append("],[");
+    } else {
+        m_out.push_back('[');
+    }
+    ++m_rows;
+    m_cell = 0;
+}
+
+void TableTextWriter::nextCell()
+{
+    if (m_cell++)
+        m_out.push_back(',');
+}
+
+void TableTextWriter::add(int v)
+{
+    nextCell();
+    appendNumber(m_out, v);
+}
+
+void TableTextWriter::add(qint64 v)
+{
+    nextCell();
+    if (v > (1LL << 53) || v < -(1LL << 53)) {
+        m_out.push_back('"');
+        appendNumber(m_out, v);
+        m_out.push_back('"');
+    } else {
+        appendNumber(m_out, v);
+    }
+}
+
+void TableTextWriter::add(double v)
+{
+    nextCell();
+    appendJsonNumber(m_out, v);
+}
+
+void TableTextWriter::add(const QString &v)
+{
+    nextCell();
+    appendJsonString(m_out, v);
+}
+
+void TableTextWriter::add(const QVariant &v)
+{
+    const int i = m_cell;
+    nextCell();
+    if (i < m_columns.size())
+        appendCell(m_out, v, m_columns[i].type);
+    else
+        m_out.append("null");
+}
+
+QByteArray TableTextWriter::finish()
+{
+    if (m_rows > 0) {
+        for (; m_cell < m_columns.size(); ++m_cell)
+            m_out.append(m_cell ? ",null" : "null");
+        m_out.push_back(']');
+    }
+    m_out.append("]}");
+    QByteArray text(m_out.data(), qsizetype(m_out.size()));
+    m_out.clear();
+    return text;
+}
+
 QByteArray Table::toJsonText() const
 {
-    std::string out;
-    out.reserve(256 + size_t(rows.size()) * size_t(columns.size()) * 16);
-    out.append("{\"columns\":[");
-    for (int i = 0; i < columns.size(); ++i) {
-        const Column &c = columns[i];
-        if (i)
-            out.push_back(',');
-        out.append("{\"name\":");
-        appendJsonString(out, c.name);
-        if (c.size > 0) {
-            out.append(",\"size\":");
-            appendNumber(out, c.size);
-        }
-        out.append(",\"type\":");
-        appendJsonString(out, columnTypeName(c.type));
-        out.push_back('}');
+    TableTextWriter w(columns, rows.size());
+    for (const Row &row : rows) {
+        w.beginRow();
+        for (int i = 0; i < columns.size() && i < row.size(); ++i)
+            w.add(row[i]);
     }
-    out.append("],\"rows\":[");
-    for (int r = 0; r < rows.size(); ++r) {
-        const Row &row = rows[r];
-        if (r)
-            out.push_back(',');
-        out.push_back('[');
-        for (int i = 0; i < columns.size(); ++i) {
-            if (i)
-                out.push_back(',');
-            if (i < row.size())
-                appendCell(out, row[i], columns[i].type);
-            else
-                out.append("null");
-        }
-        out.push_back(']');
-    }
-    out.append("]}");
-    return QByteArray(out.data(), qsizetype(out.size()));
+    return w.finish();
 }
 
 QJsonObject Table::toJson() const

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <string>
 
 namespace korvan::wire {
 
@@ -47,6 +48,30 @@ struct Table
 
     // Converts a value to the column's raw type (numbers from strings and so on).
     static QVariant coerce(const QVariant &v, ColumnType t);
+};
+
+// Writes a table as the same compact JSON text, row by row, for results too large to build
+// as a Table first. Values are written as given; each add() fills the next column.
+class TableTextWriter
+{
+public:
+    explicit TableTextWriter(QList<Column> columns, qsizetype rowsHint = 0);
+
+    void beginRow();
+    void add(int v);
+    void add(qint64 v);
+    void add(double v); // not finite: null
+    void add(const QString &v);
+    void add(const QVariant &v); // converted by its column's type, as Table::toJson does
+    QByteArray finish();
+
+private:
+    void nextCell();
+
+    QList<Column> m_columns;
+    std::string m_out;
+    int m_rows = 0;
+    int m_cell = 0;
 };
 
 } // namespace korvan::wire

@@ -31,45 +31,45 @@ QList<Item> itemsWhere(const QString &where, const QString &orderBy)
     return out;
 }
 
-wire::Table newItems(const CallContext &c, int carino)
+QByteArray newItems(const CallContext &c, int carino)
 {
     const auto items =
         itemsWhere(stock::newItemsWhereSql(), u"s.added_on DESC, s.code, s.stokno"_s);
-    return stock::itemTable(items, stock::customerTerms(c, carino), ListKind::Stock);
+    return stock::itemTableText(items, stock::customerTerms(c, carino), ListKind::Stock);
 }
 
 // satici is the user type the client sends; type 4 users see no campaigns,
 // whatever the client claims for them.
-wire::Table campaignItems(const CallContext &c, int carino, int satici)
+QByteArray campaignItems(const CallContext &c, int carino, int satici)
 {
     QList<Item> items;
     if (satici != 4 && c.caller().userType != 4)
         items = itemsWhere(stock::campaignItemsWhereSql(), u"s.code, s.stokno"_s);
-    return stock::itemTable(items, stock::customerTerms(c, carino), ListKind::Campaign);
+    return stock::itemTableText(items, stock::customerTerms(c, carino), ListKind::Campaign);
 }
 
-wire::Table searchTable(const CallContext &c, const QString &kod, int carino)
+QByteArray searchTable(const CallContext &c, const QString &kod, int carino)
 {
-    return stock::itemTable(stock::search(kod), stock::customerTerms(c, carino), ListKind::Stock);
+    return stock::itemTableText(stock::search(kod), stock::customerTerms(c, carino), ListKind::Stock);
 }
 
 void registerSearch(Registry &r)
 {
     r.add(u"StokAraGetir"_s, [](CallContext &c) {
-        c.setResult(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
+        c.setTableText(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
     });
     r.add(u"StokAra"_s, [](CallContext &c) {
         const int carino = c.text(u"carino"_s).trimmed().toInt();
-        c.setResult(searchTable(c, c.text(u"kod"_s), carino ? carino : c.caller().ownCustomer));
+        c.setTableText(searchTable(c, c.text(u"kod"_s), carino ? carino : c.caller().ownCustomer));
     });
     // The older searches of the makers' catalogues answer the same search.
     for (const QString &m : {u"StokAraTelmo"_s, u"StokAraMadrel"_s, u"StokAraMadrel2"_s,
                              u"StokAraPirel"_s, u"Zermal"_s})
         r.add(m, [](CallContext &c) {
-            c.setResult(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
+            c.setTableText(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
         });
     r.add(u"PireldeAra"_s, [](CallContext &c) {
-        c.setResult(searchTable(c, c.text(u"s"_s), c.caller().ownCustomer));
+        c.setTableText(searchTable(c, c.text(u"s"_s), c.caller().ownCustomer));
     });
 }
 
@@ -77,12 +77,12 @@ void registerLists(Registry &r)
 {
     for (const QString &m :
          {u"YenilerVer"_s, u"YenilerVer2"_s, u"YenilerVerMobile"_s, u"PirelYenilerVer"_s})
-        r.add(m, [](CallContext &c) { c.setResult(newItems(c, c.integer(u"carino"_s))); });
+        r.add(m, [](CallContext &c) { c.setTableText(newItems(c, c.integer(u"carino"_s))); });
 
     for (const QString &m : {u"KampanyaliVer"_s, u"KampanyaliVer2"_s, u"KampanyaliVermMobil"_s,
                              u"PirelKampanyaliVer"_s})
         r.add(m, [](CallContext &c) {
-            c.setResult(campaignItems(c, c.integer(u"cario"_s), c.integer(u"satici"_s)));
+            c.setTableText(campaignItems(c, c.integer(u"cario"_s), c.integer(u"satici"_s)));
         });
 
     r.add(u"DepartmanlariGetir"_s, [](CallContext &c) {

@@ -3,6 +3,8 @@
 #include "store.h"
 #include "textfold.h"
 
+#include <QHash>
+#include <QSqlQuery>
 #include <QStringList>
 
 namespace korvan::service::stock {
@@ -124,16 +126,38 @@ QList<Item> search(const QString &rawText, const SearchOptions &options)
                filter + words + u" ORDER BY s.stokno LIMIT ?) w"_s;
         binds << filterBinds << wordBinds << wanted;
     }
-    sql += u") SELECT "_s + itemColumnsSql() +
-           u" FROM (SELECT stokno, MIN(rnk) AS rnk FROM hits GROUP BY stokno) h "
+    // The ranking sorts item numbers only; the wide rows are read afterwards by their keys
+    // (sorting a thousand whole rows cost more than reading them again).
+    sql += u") SELECT s.stokno FROM (SELECT stokno, MIN(rnk) AS rnk FROM hits GROUP BY stokno) h "
            "JOIN stock_items s ON s.stokno = h.stokno ORDER BY h.rnk, s.code, s.stokno "
            "LIMIT ? OFFSET ?"_s;
     binds << limit << offset;
+    QSqlQuery ranked = exec(sql, binds);
+    QList<int> order;
+    while (ranked.next())
+        order.append(ranked.value(0).toInt());
+    if (order.isEmpty())
+        return {};
 
-    QSqlQuery query = exec(sql, binds);
+    QString keys;
+    keys.reserve(order.size() * 8);
+    for (int no : order) {
+        if (!keys.isEmpty())
+            keys += u',';
+        keys += QString::number(no);
+    }
+    QList<Item> rows = queryItems(
+        u"SELECT "_s + itemColumnsSql() + u" FROM stock_items s WHERE s.stokno IN ("_s + keys + u')',
+        {});
+    QHash<int, qsizetype> at;
+    at.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        at.insert(rows.at(i).stokno, i);
     QList<Item> out;
-    while (query.next())
-        out.append(readItem(query));
+    out.reserve(order.size());
+    for (int no : order)
+        if (const auto it = at.constFind(no); it != at.constEnd())
+            out.append(std::move(rows[*it]));
     return out;
 }
 

@@ -3,10 +3,15 @@
 #include "context.h"
 #include "store.h"
 
+#include <QScopeGuard>
+#include <QSqlDriver>
 #include <QVariant>
 
-#include <algorithm>
+#ifdef KORVAN_SQLITE_DIRECT
+#include <sqlite3.h>
+#endif
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvan::service::stock {
@@ -30,48 +35,147 @@ Item readItem(const QSqlQuery &q, int first)
     return readItemAt(q, c);
 }
 
-Item readItemAt(const QSqlQuery &q, int &c)
+namespace {
+
+// The columns of itemColumnsSql() in their order, from any row reader.
+template <class Row> Item readItemFrom(Row &r)
 {
     Item i;
-    auto str = [&] { return q.value(c++).toString(); };
-    auto num = [&] { return q.value(c++).toDouble(); };
-    auto integer = [&] { return q.value(c++).toInt(); };
-    i.stokno = integer();
-    i.code = str();
-    i.oemNo = str();
-    i.oem1 = str();
-    i.oem2 = str();
-    i.oem3 = str();
-    i.oem4 = str();
-    i.name = str();
-    i.otherName = str();
-    i.brand = str();
-    i.model = str();
-    i.mainGroup = str();
-    i.subGroup = str();
-    i.department = str();
-    i.unit = str();
-    i.currency = str();
-    i.listPrice = num();
-    i.vatRate = num();
-    i.campaignPrice = num();
-    i.remaining = num();
-    i.receivedOrders = num();
-    i.placedOrders = num();
-    i.campaign = integer();
-    i.isNew = integer();
-    i.state = integer();
-    i.barcodeNo = integer();
-    i.hasPicture = integer();
-    i.active = integer();
-    i.specialCode = str();
-    i.manufacturerCode = str();
-    i.barcode = str();
-    i.pCode = str();
-    i.dpCode = str();
-    i.colour = str();
-    i.size = str();
+    i.stokno = r.integer();
+    i.code = r.str();
+    i.oemNo = r.str();
+    i.oem1 = r.str();
+    i.oem2 = r.str();
+    i.oem3 = r.str();
+    i.oem4 = r.str();
+    i.name = r.str();
+    i.otherName = r.str();
+    i.brand = r.str();
+    i.model = r.str();
+    i.mainGroup = r.str();
+    i.subGroup = r.str();
+    i.department = r.str();
+    i.unit = r.str();
+    i.currency = r.str();
+    i.listPrice = r.num();
+    i.vatRate = r.num();
+    i.campaignPrice = r.num();
+    i.remaining = r.num();
+    i.receivedOrders = r.num();
+    i.placedOrders = r.num();
+    i.campaign = r.integer();
+    i.isNew = r.integer();
+    i.state = r.integer();
+    i.barcodeNo = r.integer();
+    i.hasPicture = r.integer();
+    i.active = r.integer();
+    i.specialCode = r.str();
+    i.manufacturerCode = r.str();
+    i.barcode = r.str();
+    i.pCode = r.str();
+    i.dpCode = r.str();
+    i.colour = r.str();
+    i.size = r.str();
     return i;
+}
+
+struct QueryRow
+{
+    const QSqlQuery &q;
+    int &c;
+    QString str() { return q.value(c++).toString(); }
+    double num() { return q.value(c++).toDouble(); }
+    int integer() { return q.value(c++).toInt(); }
+};
+
+#ifdef KORVAN_SQLITE_DIRECT
+// SQLite's own statement, read without a QVariant per value: long item lists (a search
+// answers up to a thousand rows) spend most of their time there otherwise.
+struct SqliteRow
+{
+    sqlite3_stmt *st;
+    int c = 0;
+    QString str()
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+        const int n = sqlite3_column_bytes(st, c++);
+        return text ? QString::fromUtf8(text, n) : QString();
+    }
+    double num() { return sqlite3_column_double(st, c++); }
+    int integer() { return sqlite3_column_int(st, c++); }
+};
+
+sqlite3 *sqliteHandle()
+{
+    const QVariant h = Store::db().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+QList<Item> queryItemsSqlite(sqlite3 *db, const QString &sql, const QVariantList &binds)
+{
+    const auto fail = [db] {
+        return ServiceError(u"Veritabanı hatası: %1"_s.arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    };
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+        throw fail();
+    const auto finalize = qScopeGuard([st] { sqlite3_finalize(st); });
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant &v = binds.at(i);
+        int rc = SQLITE_OK;
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
+        case QMetaType::Double: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
+        default:
+            if (v.isNull()) {
+                rc = sqlite3_bind_null(st, i + 1);
+            } else {
+                const QByteArray b = v.toString().toUtf8();
+                rc = sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw fail();
+    }
+    QList<Item> out;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        SqliteRow r{st};
+        out.append(readItemFrom(r));
+    }
+    if (rc != SQLITE_DONE)
+        throw fail();
+    return out;
+}
+
+#endif
+
+} // namespace
+
+Item readItemAt(const QSqlQuery &q, int &c)
+{
+    QueryRow r{q, c};
+    return readItemFrom(r);
+}
+
+QList<Item> queryItems(const QString &sql, const QVariantList &binds)
+{
+#ifdef KORVAN_SQLITE_DIRECT
+    if (Store::dialect() == Dialect::Sqlite)
+        if (sqlite3 *db = sqliteHandle())
+            return queryItemsSqlite(db, sql, binds);
+#endif
+    QSqlQuery q = exec(sql, binds);
+    QList<Item> out;
+    while (q.next())
+        out.append(readItem(q));
+    return out;
 }
 
 std::optional<Item> loadItem(int stokno)
@@ -188,63 +292,62 @@ const QList<Col> &stockColumns()
 
 } // namespace
 
-wire::Table itemTable(const QList<Item> &items, const CustomerTerms &terms, ListKind kind)
+QByteArray itemTableText(const QList<Item> &items, const CustomerTerms &terms, ListKind kind)
 {
-    wire::Table t;
+    QList<wire::Column> columns;
     for (const Col &c : stockColumns())
-        t.columns.append({QString::fromUtf16(c.name), c.type, 0});
-    t.rows.reserve(items.size());
+        columns.append({QString::fromUtf16(c.name), c.type, 0});
+    wire::TableTextWriter w(columns, items.size());
     for (const Item &i : items) {
         const Price p = priceFor(i, terms);
         // In the campaign list FIYAT is the campaign price and ESKIFIYAT the
         // list price it replaces; elsewhere ESKIFIYAT repeats the list price.
         const double fiyat = kind == ListKind::Campaign && p.k ? p.campaignPrice : p.unitPrice;
-        t.rows.append(wire::Row{
-            i.stokno,
-            i.state,
-            i.code,
-            i.oem1,
-            i.oem2,
-            i.oem3,
-            i.barcode,
-            i.name,
-            i.oem4,
-            i.manufacturerCode,
-            i.hasPicture ? 1 : 0,
-            i.barcodeNo,
-            i.otherName,
-            i.dpCode,
-            i.oemNo,
-            i.unit,
-            i.brand,
-            i.model,
-            i.mainGroup,
-            i.subGroup,
-            i.department,
-            i.specialCode,
-            i.remaining,
-            i.pCode,
-            p.vatRate,
-            i.receivedOrders,
-            i.placedOrders,
-            p.listPrice,
-            p.campaignPrice,
-            p.listPrice,
-            fiyat,
-            i.isNew ? 1 : 0,
-            p.k,
-            p.totalDiscount,
-            p.text,
-            p.rates[0],
-            p.rates[1],
-            p.rates[2],
-            p.rates[3],
-            p.net,
-            p.vatIncluded,
-            i.currency,
-        });
+        w.beginRow();
+        w.add(i.stokno);
+        w.add(i.state);
+        w.add(i.code);
+        w.add(i.oem1);
+        w.add(i.oem2);
+        w.add(i.oem3);
+        w.add(i.barcode);
+        w.add(i.name);
+        w.add(i.oem4);
+        w.add(i.manufacturerCode);
+        w.add(i.hasPicture ? 1 : 0);
+        w.add(i.barcodeNo);
+        w.add(i.otherName);
+        w.add(i.dpCode);
+        w.add(i.oemNo);
+        w.add(i.unit);
+        w.add(i.brand);
+        w.add(i.model);
+        w.add(i.mainGroup);
+        w.add(i.subGroup);
+        w.add(i.department);
+        w.add(i.specialCode);
+        w.add(i.remaining);
+        w.add(i.pCode);
+        w.add(p.vatRate);
+        w.add(i.receivedOrders);
+        w.add(i.placedOrders);
+        w.add(p.listPrice);
+        w.add(p.campaignPrice);
+        w.add(p.listPrice);
+        w.add(fiyat);
+        w.add(i.isNew ? 1 : 0);
+        w.add(p.k);
+        w.add(p.totalDiscount);
+        w.add(p.text);
+        w.add(p.rates[0]);
+        w.add(p.rates[1]);
+        w.add(p.rates[2]);
+        w.add(p.rates[3]);
+        w.add(p.net);
+        w.add(p.vatIncluded);
+        w.add(i.currency);
     }
-    return t;
+    return w.finish();
 }
 
 wire::TMobilStok mobileItem(const Item &i, const CustomerTerms &terms)

@@ -36,6 +36,8 @@ QString itemColumnsSql();
 Item readItem(const QSqlQuery &q, int first = 0);
 // The same, leaving `col` after the item's last column.
 Item readItemAt(const QSqlQuery &q, int &col);
+// Runs a query whose columns are itemColumnsSql() and reads every row.
+QList<Item> queryItems(const QString &sql, const QVariantList &binds);
 std::optional<Item> loadItem(int stokno);
 
 // The discounts a customer gets (all zero for 0 or an unknown customer) and
@@ -76,7 +78,7 @@ enum class ListKind {
 };
 
 // The stock grid table (empty rows keep every column).
-wire::Table itemTable(const QList<Item> &items, const CustomerTerms &terms, ListKind kind);
+QByteArray itemTableText(const QList<Item> &items, const CustomerTerms &terms, ListKind kind);
 wire::TMobilStok mobileItem(const Item &item, const CustomerTerms &terms);
 
 // Counts shown as tab badges, defined once so the lists and the badges agree.

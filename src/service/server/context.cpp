@@ -66,8 +66,17 @@ void CallContext::setResult(const wire::Table &table)
         setResult(table.toJson());
         return;
     }
+    setTableText(table.toJsonText());
+}
+
+void CallContext::setTableText(QByteArray json)
+{
+    if (m_def.result != wire::Kind::DataPacket && m_def.result != wire::Kind::Reader) {
+        setResult(QJsonDocument::fromJson(json).object());
+        return;
+    }
     m_result.reset();
-    m_resultText = table.toJsonText();
+    m_resultText = std::move(json);
 }
 
 void CallContext::setStream(const QByteArray &bytes)

@@ -67,6 +67,8 @@ public:
     void setOut(const QString &name, const QJsonValue &value);
     void setResult(const QJsonValue &value);
     void setResult(const wire::Table &table);
+    // A table result already written as JSON text (wire::TableTextWriter).
+    void setTableText(QByteArray json);
     void setResult(const wire::Record &record) { setResult(record.toJson()); }
     // A stream result; every Int64 output named size or boy gets its length.
     void setStream(const QByteArray &bytes);
