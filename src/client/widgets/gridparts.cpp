@@ -393,13 +393,19 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                 painter->drawText(textRect, alignment, text);
                 return;
             }
-            const QFont before = painter->font();
-            if (alignment & Qt::AlignRight) // numbers
+            const QFontMetrics &fm = option.fontMetrics;
+            if ((alignment & Qt::AlignRight) && fm.horizontalAdvance(text) > textRect.width()) {
+                // A number that does not fit
+                const QFont before = painter->font();
                 painter->setFont(shrunkToFit(before, text, textRect.width()));
-            painter->drawText(
-                textRect, alignment,
-                painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
-            painter->setFont(before);
+                painter->drawText(
+                    textRect, alignment,
+                    painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+                painter->setFont(before);
+                return;
+            }
+            painter->drawText(textRect, alignment,
+                              fm.elidedText(text, Qt::ElideRight, textRect.width()));
         }
     };
 
