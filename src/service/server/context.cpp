@@ -107,12 +107,18 @@ static QJsonValue defaultFor(wire::Kind k)
     }
 }
 
-QJsonArray CallContext::assembleResult() const
+QJsonArray CallContext::outputs() const
 {
     QJsonArray out;
     for (const wire::ParamDef &p : m_def.params)
         if (p.out)
             out.append(m_outs.value(p.name, defaultFor(p.kind)));
+    return out;
+}
+
+QJsonArray CallContext::assembleResult() const
+{
+    QJsonArray out = outputs();
     if (m_def.hasResult())
         out.append(m_result.value_or(defaultFor(m_def.result)));
     return out;
@@ -120,10 +126,7 @@ QJsonArray CallContext::assembleResult() const
 
 QByteArray CallContext::assembleResultText() const
 {
-    QJsonArray outs;
-    for (const wire::ParamDef &p : m_def.params)
-        if (p.out)
-            outs.append(m_outs.value(p.name, defaultFor(p.kind)));
+    const QJsonArray outs = outputs();
     QByteArray text = QJsonDocument(outs).toJson(QJsonDocument::Compact); // "[...]"
     text.chop(1);
     if (!outs.isEmpty())

@@ -89,6 +89,8 @@ public:
     const QString &authToken() const { return m_authToken; }
 
 private:
+    QJsonArray outputs() const; // the output parameters in order
+
     const wire::MethodDef &m_def;
     QJsonArray m_inputs;
     QHash<QString, int> m_inputIndex;
