@@ -234,6 +234,18 @@ template <class T> void appendNumber(std::string &out, T v)
     out.append(buf, r.ptr);
 }
 
+// Beyond 2^53 a number travels as a string, so that no reader loses digits to a double.
+void appendInt64(std::string &out, qint64 n)
+{
+    if (n > (1LL << 53) || n < -(1LL << 53)) {
+        out.push_back('"');
+        appendNumber(out, n);
+        out.push_back('"');
+    } else {
+        appendNumber(out, n);
+    }
+}
+
 void appendJsonNumber(std::string &out, double d)
 {
     if (!std::isfinite(d)) {
@@ -257,17 +269,9 @@ void appendCell(std::string &out, const QVariant &v, ColumnType t)
     case ColumnType::Int32:
         appendNumber(out, v.toInt());
         return;
-    case ColumnType::Int64: {
-        const qlonglong n = v.toLongLong();
-        if (n > (1LL << 53) || n < -(1LL << 53)) {
-            out.push_back('"');
-            appendNumber(out, n);
-            out.push_back('"');
-        } else {
-            appendNumber(out, n);
-        }
+    case ColumnType::Int64:
+        appendInt64(out, v.toLongLong());
         return;
-    }
     case ColumnType::Double:
         appendJsonNumber(out, v.toDouble());
         return;
@@ -324,15 +328,20 @@ TableTextWriter::TableTextWriter(QList<Column> columns, qsizetype rowsHint)
 void TableTextWriter::beginRow()
 {
     if (m_rows > 0) {
-        // A short row ends in nulls.
-        for (; m_cell < m_columns.size(); ++m_cell)
-            m_out.append(m_cell ? ",null" : "null");
-        m_out.append("],[");
-    } else {
-        m_out.push_back('[');
+        endRow();
+        m_out.push_back(',');
     }
+    m_out.push_back('[');
     ++m_rows;
     m_cell = 0;
+}
+
+void TableTextWriter::endRow()
+{
+    // A short row ends in nulls.
+    for (; m_cell < m_columns.size(); ++m_cell)
+        m_out.append(m_cell ? ",null" : "null");
+    m_out.push_back(']');
 }
 
 void TableTextWriter::nextCell()
@@ -350,13 +359,7 @@ void TableTextWriter::add(int v)
 void TableTextWriter::add(qint64 v)
 {
     nextCell();
-    if (v > (1LL << 53) || v < -(1LL << 53)) {
-        m_out.push_back('"');
-        appendNumber(m_out, v);
-        m_out.push_back('"');
-    } else {
-        appendNumber(m_out, v);
-    }
+    appendInt64(m_out, v);
 }
 
 void TableTextWriter::add(double v)
@@ -383,11 +386,8 @@ void TableTextWriter::add(const QVariant &v)
 
 QByteArray TableTextWriter::finish()
 {
-    if (m_rows > 0) {
-        for (; m_cell < m_columns.size(); ++m_cell)
-            m_out.append(m_cell ? ",null" : "null");
-        m_out.push_back(']');
-    }
+    if (m_rows > 0)
+        endRow();
     m_out.append("]}");
     QByteArray text(m_out.data(), qsizetype(m_out.size()));
     m_out.clear();

@@ -67,6 +67,7 @@ public:
 
 private:
     void nextCell();
+    void endRow();
 
     QList<Column> m_columns;
     std::string m_out;
