@@ -23,12 +23,10 @@ QString nn(const QString &s)
 
 QList<Item> itemsWhere(const QString &where, const QString &orderBy)
 {
-    QSqlQuery q = exec(u"SELECT "_s + stock::itemColumnsSql() + u" FROM stock_items s WHERE "_s +
-                       where + u" ORDER BY "_s + orderBy);
-    QList<Item> out;
-    while (q.next())
-        out.append(stock::readItem(q));
-    return out;
+    return stock::queryItems(u"SELECT "_s + stock::itemColumnsSql() +
+                                 u" FROM stock_items s WHERE "_s + where + u" ORDER BY "_s +
+                                 orderBy,
+                             {});
 }
 
 QByteArray newItems(const CallContext &c, int carino)
@@ -50,7 +48,8 @@ QByteArray campaignItems(const CallContext &c, int carino, int satici)
 
 QByteArray searchTable(const CallContext &c, const QString &kod, int carino)
 {
-    return stock::itemTableText(stock::search(kod), stock::customerTerms(c, carino), ListKind::Stock);
+    return stock::itemTableText(stock::search(kod), stock::customerTerms(c, carino),
+                                ListKind::Stock);
 }
 
 void registerSearch(Registry &r)
