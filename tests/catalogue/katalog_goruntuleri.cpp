@@ -6,7 +6,7 @@
 
 #include "testpenceresi.h"
 
-#include "app/kaynaklar.h"
+#include "widgets/kaynaklar.h"
 #include "app/stil.h"
 #include "catalogue/duyurular.h"
 #include "catalogue/katalog.h"

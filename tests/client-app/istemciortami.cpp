@@ -1,6 +1,6 @@
 #include "istemciortami.h"
 
-#include "app/sonlandir.h"
+#include "platform/sonlandir.h"
 #include "config.h"
 #include "extras/acilisreklam.h"
 #include "platform/platform.h"

@@ -6,7 +6,7 @@
 #include "istemciortami.h"
 
 #include "app/anapencere.h"
-#include "app/kaynaklar.h"
+#include "widgets/kaynaklar.h"
 #include "app/stil.h"
 #include "extras/acilisreklam.h"
 #include "extras/baslangicyuklemeleri.h"

@@ -4,7 +4,7 @@
 
 #include "istemciortami.h"
 
-#include "app/kaynaklar.h"
+#include "widgets/kaynaklar.h"
 #include "config.h"
 #include "extras/dosyaindir.h"
 #include "extras/formistekyeni.h"

@@ -2,11 +2,11 @@
 // the same database, a filled database is never seeded again, the data has
 // what the screens need, and the files it carries are valid.
 
-#include "seed.h"
-#include "seedmedia.h"
+#include "seed/seed.h"
+#include "seed/seedmedia.h"
 #include "serviceprocess.h"
 #include "testdb.h"
-#include "textfold.h"
+#include "store/textfold.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 // Two-decimal rounding, the discount cascade, the discount text and line amounts.
 
-#include "pricing.h"
+#include "domain/pricing.h"
 
 #include <QtTest>
 

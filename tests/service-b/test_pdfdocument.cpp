@@ -1,7 +1,7 @@
 // Layout of the printed documents of the service: page breaks with the
 // table header repeated, the PDF file itself and the number formats.
 
-#include "pdfdocument.h"
+#include "reports/pdfdocument.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "anapencere.h"
 
-#include "app/gosterge.h"
-#include "app/sonlandir.h"
+#include "widgets/gosterge.h"
+#include "platform/sonlandir.h"
 #include "catalogue/katalog.h"
 #include "catalogue/sepetsayfasi.h"
 #include "catalogue/stoklistesi.h"

@@ -3,7 +3,7 @@
 
 #include "anapencere.h"
 
-#include "app/sonlandir.h"
+#include "platform/sonlandir.h"
 #include "catalogue/katalog.h"
 #include "config.h"
 #include "extras/acilisreklam.h"

@@ -1,7 +1,8 @@
 #include "programblogu.h"
 
 #include "app/anapencere.h"
-#include "app/kaynaklar.h"
+#include "app/girispencereleri.h"
+#include "widgets/kaynaklar.h"
 #include "app/stil.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ TForm1 *ProgramiBaslat()
     KaynaklariYukle();
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     StilUygula(kUygulamaStili);
+    GirisPencereleriniKur();
 
     auto *form = new TForm1;
     if (!form->FormCreate()) {

@@ -1,6 +1,6 @@
 #include "catalogue/duyurular.h"
 
-#include "app/anapencerebaglami.h"
+#include "session/anapencerebaglami.h"
 #include "catalogue/hexcoz.h"
 #include "catalogue/stoklistesi.h"
 #include "remote/proxy.h"

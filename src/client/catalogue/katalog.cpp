@@ -1,6 +1,6 @@
 #include "catalogue/katalog.h"
 
-#include "app/anapencerebaglami.h"
+#include "session/anapencerebaglami.h"
 #include "catalogue/duyurular.h"
 #include "catalogue/sepet.h"
 #include "catalogue/sepetsayfasi.h"

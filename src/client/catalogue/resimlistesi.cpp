@@ -1,6 +1,6 @@
 #include "catalogue/resimlistesi.h"
 
-#include "app/kaynaklar.h"
+#include "widgets/kaynaklar.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "catalogue/sepet.h"
 
-#include "app/anapencerebaglami.h"
-#include "catalogue/cagri.h"
+#include "session/anapencerebaglami.h"
+#include "session/cagri.h"
 
 namespace korvan::client {
 

@@ -1,6 +1,6 @@
 #include "catalogue/sepetsayfasi.h"
 
-#include "app/anapencerebaglami.h"
+#include "session/anapencerebaglami.h"
 #include "catalogue/hesaplar.h"
 #include "catalogue/resimlistesi.h"
 #include "catalogue/sepet.h"

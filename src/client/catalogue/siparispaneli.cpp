@@ -1,7 +1,7 @@
 #include "catalogue/siparispaneli.h"
 
-#include "app/anapencerebaglami.h"
-#include "catalogue/cagri.h"
+#include "session/anapencerebaglami.h"
+#include "session/cagri.h"
 #include "catalogue/onaysip.h"
 #include "catalogue/secenekgrubu.h"
 #include "catalogue/sepet.h"

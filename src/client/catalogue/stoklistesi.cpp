@@ -1,6 +1,6 @@
 #include "catalogue/stoklistesi.h"
 
-#include "app/anapencerebaglami.h"
+#include "session/anapencerebaglami.h"
 #include "catalogue/aramametni.h"
 #include "catalogue/sutuntablolari.h"
 #include "catalogue/urungirisi.h"
@@ -18,20 +18,6 @@
 namespace korvan::client {
 
 using namespace Qt::StringLiterals;
-
-void sekmeyeYerlestir(QWidget *sekme, QWidget *sayfa)
-{
-    if (!sekme)
-        return;
-    QLayout *yerlesim = sekme->layout();
-    if (!yerlesim) {
-        auto *v = new QVBoxLayout(sekme);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(0);
-        yerlesim = v;
-    }
-    yerlesim->addWidget(sayfa);
-}
 
 namespace {
 

@@ -3,6 +3,7 @@
 // grid with its price-information column and width rule, and the grid's context menu.
 
 #include "remote/dataset.h"
+#include "widgets/sekmeyerlesimi.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -73,8 +74,5 @@ private:
     bool m_araniyor = false;
     bool m_cariDegisti = false; // another customer was chosen while a search ran
 };
-
-// Adds a page to a tab sheet (a zero-margin layout is made when the sheet has none).
-void sekmeyeYerlestir(QWidget *sekme, QWidget *sayfa);
 
 } // namespace korvan::client

@@ -1,6 +1,6 @@
 #include "catalogue/urungirisi.h"
 
-#include "app/anapencerebaglami.h"
+#include "session/anapencerebaglami.h"
 #include "catalogue/fiyatdialoglari.h"
 #include "catalogue/parakutusu.h"
 #include "catalogue/sepet.h"

@@ -1,6 +1,6 @@
 #include "catalogue/urunlistesi.h"
 
-#include "app/anapencerebaglami.h"
+#include "session/anapencerebaglami.h"
 #include "catalogue/stoklistesi.h"
 #include "catalogue/sutuntablolari.h"
 #include "catalogue/urungirisi.h"

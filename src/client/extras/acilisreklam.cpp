@@ -1,6 +1,6 @@
 #include "acilisreklam.h"
 
-#include "app/gosterge.h"
+#include "widgets/gosterge.h"
 #include "catalogue/hexcoz.h"
 #include "remote/baglanti.h"
 #include "remote/proxy.h"

@@ -1,6 +1,6 @@
 #include "dosyaindir.h"
 
-#include "app/sonlandir.h"
+#include "platform/sonlandir.h"
 #include "config.h"
 #include "platform/platform.h"
 #include "session/utils.h"

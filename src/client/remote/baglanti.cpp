@@ -2,7 +2,6 @@
 
 #include "config.h"
 #include "remote/waitcursor.h"
-#include "session/utils.h"
 
 #include <QMutex>
 #include <QThread>
@@ -19,6 +18,15 @@ struct Baglanti::Session
 };
 
 namespace {
+
+QMutex g_bildirimMutex;
+// A function-local static: the message dialog installs itself during static
+// initialisation, which may run before this file's.
+BaglantiHatasiBildirimi &g_bildirim()
+{
+    static BaglantiHatasiBildirimi b;
+    return b;
+}
 
 wire::Endpoint configuredEndpoint()
 {
@@ -134,9 +142,22 @@ bool BaglantiAc(Baglanti &baglanti, int mesajBayragi)
             baglanti.pauseAfterFailedAttempt();
         }
     }
-    if (!baglanti.isOpen() && mesajBayragi == 1)
-        MesajGoster(kBaglantiKurulamiyor, MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
+    if (!baglanti.isOpen() && mesajBayragi == 1) {
+        BaglantiHatasiBildirimi bildir;
+        {
+            QMutexLocker lock(&g_bildirimMutex);
+            bildir = g_bildirim();
+        }
+        if (bildir)
+            bildir(kBaglantiKurulamiyor);
+    }
     return baglanti.isOpen();
+}
+
+void setBaglantiHatasiBildirimi(BaglantiHatasiBildirimi bildirim)
+{
+    QMutexLocker lock(&g_bildirimMutex);
+    g_bildirim() = std::move(bildirim);
 }
 
 } // namespace korvan::client

@@ -75,9 +75,17 @@ private:
 
 inline constexpr int kBaglantiDenemeSayisi = 11;
 
+inline const QString kBaglantiKurulamiyor =
+    QStringLiteral("Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!");
+
 // Opens the connection with up to 11 attempts, pausing after every failed one.
-// When all fail and mesajBayragi is 1, shows "Bağlantı Kurulamıyor Lütfen Tekrar
-// Deneyin ...!". Returns whether the connection is open.
+// When all fail and mesajBayragi is 1, the failure is reported with the text
+// kBaglantiKurulamiyor to the reporter below. Returns whether the connection is open.
 bool BaglantiAc(Baglanti &baglanti, int mesajBayragi);
+
+// Who shows a connection failure to the user. The connection code only reports it;
+// the message dialog installs itself here (widgets/mesaj.cpp). nullptr: not shown.
+using BaglantiHatasiBildirimi = std::function<void(const QString &metin)>;
+void setBaglantiHatasiBildirimi(BaglantiHatasiBildirimi bildirim);
 
 } // namespace korvan::client

@@ -1,10 +1,8 @@
 #include "girisformu.h"
 
-#include "app/gosterge.h"
-#include "app/sonlandir.h"
+#include "widgets/gosterge.h"
+#include "platform/sonlandir.h"
 #include "config.h"
-#include "extras/dosyaindir.h"
-#include "extras/formistekyeni.h"
 #include "remote/baglanti.h"
 #include "remote/proxy.h"
 #include "session/arkaplan.h"
@@ -34,6 +32,7 @@ namespace {
 QMutex g_mutex;
 Tgirisform::CariSecimi g_cariSecimi;
 Tgirisform::IstekFormu g_istekFormu;
+Tgirisform::Guncelleme g_guncelleme;
 std::atomic<int> g_disIpBeklemesi{1000};
 
 const QString kHatali = u"Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"_s;
@@ -98,6 +97,12 @@ void Tgirisform::setCariSecimi(CariSecimi secim)
 {
     QMutexLocker lock(&g_mutex);
     g_cariSecimi = std::move(secim);
+}
+
+void Tgirisform::setGuncelleme(Guncelleme guncelleme)
+{
+    QMutexLocker lock(&g_mutex);
+    g_guncelleme = std::move(guncelleme);
 }
 
 void Tgirisform::setIstekFormu(IstekFormu form)
@@ -369,9 +374,13 @@ void Tgirisform::Karar(bool sonuc, const wire::TSonucBilgisi &yanit)
     m_bilgim.Kopyala(yanit);
 
     if (m_bilgim.Version() != Config::kProgramVersion) {
-        Tdosyaindir pencere(this, m_bilgim.Version());
-        pencere.bag = &m_bagim;
-        pencere.exec();
+        Guncelleme guncelle;
+        {
+            QMutexLocker lock(&g_mutex);
+            guncelle = g_guncelleme;
+        }
+        if (guncelle)
+            guncelle(this, m_bagim, m_bilgim.Version());
         if (sonlandirmaIstendi()) {
             done(QDialog::Rejected);
             return;
@@ -427,14 +436,8 @@ void Tgirisform::IstekFormuAc(const QString &adres)
         QMutexLocker lock(&g_mutex);
         form = g_istekFormu;
     }
-    if (form) {
+    if (form)
         form(this, tam);
-        return;
-    }
-    Tformistekyeni pencere(this);
-    pencere.setWindowTitle(u"Korvan Oto B2B İstek Formu"_s);
-    pencere.ac(tam);
-    pencere.exec();
 }
 
 } // namespace korvan::client

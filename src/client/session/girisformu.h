@@ -39,10 +39,17 @@ public:
         std::function<bool(QWidget *sahip, Baglanti &baglanti, wire::TSonucBilgisi &bilgi)>;
     static void setCariSecimi(CariSecimi secim);
 
-    // The request form shown for a computer the service does not know; tests
-    // replace it (nullptr restores the window).
+    // The request form shown for a computer the service does not know, given the
+    // complete address. The program installs its window (GirisPencereleriniKur);
+    // tests replace it.
     using IstekFormu = std::function<void(QWidget *sahip, const QString &adres)>;
     static void setIstekFormu(IstekFormu form);
+
+    // The self-update shown when the service requires another version: gets the
+    // dialog, the connection and the required version; ends the program itself
+    // (ProgramiSonlandir) when the update starts.
+    using Guncelleme = std::function<void(QWidget *sahip, Baglanti &baglanti, int surum)>;
+    static void setGuncelleme(Guncelleme guncelleme);
 
     // Pause between two external-address lookups (1000 ms).
     static void setDisIpBeklemesi(int ms);

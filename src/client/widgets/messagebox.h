@@ -1,7 +1,7 @@
 #pragma once
 // The Turkish message dialog behind MesajGoster.
 
-#include "session/utils.h"
+#include "widgets/mesaj.h"
 
 #include <QMessageBox>
 

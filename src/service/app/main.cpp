@@ -1,8 +1,8 @@
-#include "auth.h"
-#include "seed.h"
-#include "server.h"
-#include "store.h"
-#include "webhost.h"
+#include "domain/auth.h"
+#include "seed/seed.h"
+#include "server/server.h"
+#include "store/store.h"
+#include "web/webhost.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

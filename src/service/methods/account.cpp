@@ -2,12 +2,12 @@
 // virtual-POS receipt, the balance for the payment page, exchange rates and
 // the customers a caller may work for.
 
-#include "dispatcher.h"
-#include "ledger.h"
+#include "methods/registry.h"
+#include "reports/ledger.h"
 #include "message.h"
-#include "methods.h"
-#include "pdfdocument.h"
-#include "store.h"
+#include "methods/methods.h"
+#include "reports/pdfdocument.h"
+#include "store/store.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

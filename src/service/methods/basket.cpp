@@ -1,8 +1,8 @@
-#include "basket_lines.h"
-#include "catalogue_stock.h"
-#include "dispatcher.h"
-#include "methods.h"
-#include "store.h"
+#include "methods/basket_lines.h"
+#include "methods/catalogue_stock.h"
+#include "methods/registry.h"
+#include "methods/methods.h"
+#include "store/store.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "basket_lines.h"
+#include "methods/basket_lines.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "catalogue_search.h"
+#include "methods/catalogue_search.h"
 
-#include "store.h"
-#include "textfold.h"
+#include "store/store.h"
+#include "store/textfold.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -3,7 +3,7 @@
 // any part of the name, insensitive to case and Turkish letters, best matches
 // first (exact code, code prefix, exact OEM number or barcode, then the rest).
 
-#include "catalogue_stock.h"
+#include "methods/catalogue_stock.h"
 
 namespace korvan::service::stock {
 

@@ -1,7 +1,7 @@
-#include "catalogue_stock.h"
+#include "methods/catalogue_stock.h"
 
-#include "context.h"
-#include "store.h"
+#include "methods/context.h"
+#include "store/store.h"
 
 #include <QScopeGuard>
 #include <QSqlDriver>

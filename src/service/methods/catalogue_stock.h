@@ -3,7 +3,7 @@
 // database, its prices for one customer, and the tables and records built
 // from them (the stock grid columns, the campaign list, TMobilStok).
 
-#include "pricing.h"
+#include "domain/pricing.h"
 #include "records.h"
 #include "table.h"
 

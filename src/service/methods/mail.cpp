@@ -3,11 +3,11 @@
 // handed to the firm's SMTP server when one is configured. Without one it
 // stays queued for the staff.
 
-#include "auth.h"
-#include "dispatcher.h"
-#include "ledger.h"
-#include "methods.h"
-#include "store.h"
+#include "domain/auth.h"
+#include "methods/registry.h"
+#include "reports/ledger.h"
+#include "methods/methods.h"
+#include "store/store.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

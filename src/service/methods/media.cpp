@@ -1,10 +1,10 @@
 // Pictures, the banner and ticker, opening screens and announcements, the
 // published documents and the counts behind the tab badges.
 
-#include "dispatcher.h"
-#include "ledger.h"
-#include "methods.h"
-#include "store.h"
+#include "methods/registry.h"
+#include "reports/ledger.h"
+#include "methods/methods.h"
+#include "store/store.h"
 
 #include <QBuffer>
 #include <QImage>

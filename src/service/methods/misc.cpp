@@ -1,5 +1,5 @@
-#include "dispatcher.h"
-#include "methods.h"
+#include "methods/registry.h"
+#include "methods/methods.h"
 
 #include <algorithm>
 

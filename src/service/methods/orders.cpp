@@ -1,7 +1,7 @@
-#include "basket_lines.h"
-#include "dispatcher.h"
-#include "methods.h"
-#include "store.h"
+#include "methods/basket_lines.h"
+#include "methods/registry.h"
+#include "methods/methods.h"
+#include "store/store.h"
 
 #include <QDateTime>
 

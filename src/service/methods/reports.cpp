@@ -1,13 +1,13 @@
 // Period reports for representatives (received orders, sold items) and the
 // printed customer reports of the desk.
 
-#include "dispatcher.h"
-#include "ledger.h"
+#include "methods/registry.h"
+#include "reports/ledger.h"
 #include "message.h"
-#include "methods.h"
-#include "pdfdocument.h"
-#include "pricing.h"
-#include "store.h"
+#include "methods/methods.h"
+#include "reports/pdfdocument.h"
+#include "domain/pricing.h"
+#include "store/store.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "auth.h"
-#include "dispatcher.h"
-#include "methods.h"
-#include "store.h"
-#include "textfold.h"
+#include "domain/auth.h"
+#include "methods/registry.h"
+#include "methods/methods.h"
+#include "store/store.h"
+#include "store/textfold.h"
 
 #include <QDateTime>
 

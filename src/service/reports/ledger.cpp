@@ -1,8 +1,8 @@
-#include "ledger.h"
+#include "reports/ledger.h"
 
 #include "message.h"
-#include "pricing.h"
-#include "store.h"
+#include "domain/pricing.h"
+#include "store/store.h"
 
 #include <QStringList>
 

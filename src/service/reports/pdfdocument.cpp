@@ -1,4 +1,4 @@
-#include "pdfdocument.h"
+#include "reports/pdfdocument.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,12 +1,12 @@
-#include "seed.h"
+#include "seed/seed.h"
 
-#include "auth.h"
-#include "context.h"
-#include "pricing.h"
-#include "seedmedia.h"
-#include "seedutil.h"
-#include "store.h"
-#include "textfold.h"
+#include "domain/auth.h"
+#include "domain/serviceerror.h"
+#include "domain/pricing.h"
+#include "seed/seedmedia.h"
+#include "seed/seedutil.h"
+#include "store/store.h"
+#include "store/textfold.h"
 
 #include <QGuiApplication>
 #include <QLocale>

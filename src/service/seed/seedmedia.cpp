@@ -1,4 +1,4 @@
-#include "seedmedia.h"
+#include "seed/seedmedia.h"
 
 #include <QBuffer>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "seedutil.h"
+#include "seed/seedutil.h"
 
-#include "context.h"
+#include "domain/serviceerror.h"
 
 #include <QSqlError>
 

@@ -1,24 +1,13 @@
-#include "dispatcher.h"
+#include "server/dispatcher.h"
 
-#include "auth.h"
-#include "store.h"
+#include "domain/auth.h"
+#include "store/store.h"
 
 #include <cmath>
 
 namespace korvan::service {
 
 using namespace Qt::StringLiterals;
-
-void Registry::add(const QString &method, Handler handler)
-{
-    m_handlers.insert(method, std::move(handler));
-}
-
-const Handler *Registry::find(const QString &method) const
-{
-    auto it = m_handlers.constFind(method);
-    return it == m_handlers.constEnd() ? nullptr : &*it;
-}
 
 Dispatcher::Dispatcher()
 {

@@ -3,29 +3,13 @@
 // kind, the caller's token and customer numbers, runs the handler and turns
 // every failure into an error response.
 
-#include "context.h"
+#include "methods/registry.h"
 
 #include <QHash>
 
 #include <functional>
 
 namespace korvan::service {
-
-using Handler = std::function<void(CallContext &)>;
-
-class Registry
-{
-public:
-    void add(const QString &method, Handler handler);
-    const Handler *find(const QString &method) const;
-    QStringList names() const { return m_handlers.keys(); }
-
-private:
-    QHash<QString, Handler> m_handlers;
-};
-
-// Registers every handler of the service.
-void registerAllMethods(Registry &registry);
 
 struct DispatchResult
 {

@@ -1,7 +1,7 @@
-#include "server.h"
+#include "server/server.h"
 
 #include "frame.h"
-#include "store.h"
+#include "store/store.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

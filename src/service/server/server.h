@@ -2,7 +2,7 @@
 // The TCP listener: each connection is served by one worker of a bounded
 // pool, any number of calls per connection, until the peer closes or idles.
 
-#include "dispatcher.h"
+#include "server/dispatcher.h"
 
 #include <QTcpServer>
 #include <QThreadPool>

@@ -1,6 +1,6 @@
-#include "store.h"
+#include "store/store.h"
 
-#include "context.h"
+#include "domain/serviceerror.h"
 
 #include <QDir>
 #include <QFile>

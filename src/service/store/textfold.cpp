@@ -1,4 +1,4 @@
-#include "textfold.h"
+#include "store/textfold.h"
 
 namespace korvan::service {
 

@@ -1,11 +1,11 @@
 // The firm's pages: product photos, the card-payment page, the request form
 // and the home page.
 
-#include "auth.h"
-#include "context.h"
-#include "html.h"
-#include "store.h"
-#include "webroutes.h"
+#include "domain/auth.h"
+#include "domain/serviceerror.h"
+#include "web/html.h"
+#include "store/store.h"
+#include "web/webroutes.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
-#include "html.h"
+#include "web/html.h"
 
-#include "context.h"
-#include "store.h"
+#include "domain/serviceerror.h"
+#include "store/store.h"
 
 namespace korvan::service::web {
 

@@ -1,7 +1,7 @@
 // The maker's host: the IP echo and the setup download.
 
-#include "html.h"
-#include "webroutes.h"
+#include "web/html.h"
+#include "web/webroutes.h"
 
 #include <algorithm>
 

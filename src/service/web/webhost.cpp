@@ -1,6 +1,6 @@
-#include "webhost.h"
+#include "web/webhost.h"
 
-#include "webroutes.h"
+#include "web/webroutes.h"
 
 #include <QHostAddress>
 

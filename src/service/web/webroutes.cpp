@@ -1,7 +1,7 @@
-#include "webroutes.h"
+#include "web/webroutes.h"
 
-#include "context.h"
-#include "html.h"
+#include "domain/serviceerror.h"
+#include "web/html.h"
 
 #include <QStringDecoder>
 #include <QUrl>

@@ -1,6 +1,6 @@
-#include "context.h"
+#include "methods/context.h"
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
-#include "auth.h"
+#include "domain/auth.h"
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

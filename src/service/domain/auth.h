@@ -2,7 +2,7 @@
 // Session tokens (signed, so any service process sharing the database can
 // check them) and password hashing.
 
-#include "context.h"
+#include "domain/caller.h"
 
 #include <QByteArray>
 #include <QString>

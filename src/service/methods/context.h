@@ -2,6 +2,9 @@
 // What a method handler sees of one call: its inputs by parameter name, the
 // caller's identity, and the outputs it fills.
 
+#include "domain/caller.h"
+#include "domain/serviceerror.h"
+
 #include "catalogue.h"
 #include "message.h"
 #include "records.h"
@@ -14,28 +17,6 @@
 #include <stdexcept>
 
 namespace korvan::service {
-
-// A failure reported to the caller as an error response with this text.
-class ServiceError : public std::runtime_error
-{
-public:
-    explicit ServiceError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
-struct Caller
-{
-    bool authenticated = false;
-    int userId = 0;   // users.id, the session record's Sirano
-    int userType = 0; // MusteriTipi
-    int ownCustomer = 0;
-};
 
 class CallContext
 {

@@ -1,4 +1,4 @@
-#include "pricing.h"
+#include "domain/pricing.h"
 
 #include <QStringList>
 

@@ -1,0 +1,26 @@
+#include "girispencereleri.h"
+
+#include "extras/dosyaindir.h"
+#include "extras/formistekyeni.h"
+#include "session/girisformu.h"
+
+namespace korvan::client {
+
+using namespace Qt::StringLiterals;
+
+void GirisPencereleriniKur()
+{
+    Tgirisform::setGuncelleme([](QWidget *sahip, Baglanti &baglanti, int surum) {
+        Tdosyaindir pencere(sahip, surum);
+        pencere.bag = &baglanti;
+        pencere.exec();
+    });
+    Tgirisform::setIstekFormu([](QWidget *sahip, const QString &adres) {
+        Tformistekyeni pencere(sahip);
+        pencere.setWindowTitle(u"Korvan Oto B2B İstek Formu"_s);
+        pencere.ac(adres);
+        pencere.exec();
+    });
+}
+
+} // namespace korvan::client
