@@ -6,7 +6,6 @@
 
 #include "testpenceresi.h"
 
-#include "widgets/kaynaklar.h"
 #include "app/stil.h"
 #include "catalogue/duyurular.h"
 #include "catalogue/katalog.h"
@@ -23,6 +22,7 @@
 #include "serviceprocess.h"
 #include "widgets/asyncresim.h"
 #include "widgets/grid.h"
+#include "widgets/kaynaklar.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // A small main window for the catalogue pages: a real tab control with the ten tab sheets, a
 // search box, the loading indicators and a real connection logged in to a real service.
 
-#include "session/anapencerebaglami.h"
 #include "remote/baglanti.h"
+#include "session/anapencerebaglami.h"
 #include "session/utils.h"
 
 #include <QList>

@@ -1,9 +1,9 @@
 #include "istemciortami.h"
 
-#include "platform/sonlandir.h"
 #include "config.h"
 #include "extras/acilisreklam.h"
 #include "platform/platform.h"
+#include "platform/sonlandir.h"
 #include "session/girisformu.h"
 #include "session/utils.h"
 #include "testdb.h"

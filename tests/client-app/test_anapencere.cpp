@@ -6,7 +6,6 @@
 #include "istemciortami.h"
 
 #include "app/anapencere.h"
-#include "widgets/kaynaklar.h"
 #include "app/stil.h"
 #include "extras/acilisreklam.h"
 #include "extras/baslangicyuklemeleri.h"
@@ -15,6 +14,7 @@
 #include "session/girisformu.h"
 #include "session/utils.h"
 #include "widgets/badgetabbar.h"
+#include "widgets/kaynaklar.h"
 #include "widgets/marquee.h"
 
 #include <QAction>

@@ -2,9 +2,9 @@
 // decision, the remembered login in ayar.ini, the self-update download, the
 // request form for an unknown computer, and a service or IP echo that is down.
 
+#include "app/girispencereleri.h"
 #include "istemciortami.h"
 
-#include "widgets/kaynaklar.h"
 #include "config.h"
 #include "extras/dosyaindir.h"
 #include "extras/formistekyeni.h"
@@ -13,6 +13,7 @@
 #include "session/ayardosyasi.h"
 #include "session/girisformu.h"
 #include "session/utils.h"
+#include "widgets/kaynaklar.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -90,7 +91,8 @@ private Q_SLOTS:
         ortam.sifirla();
         QFile::remove(AyarDosyasiYolu());
         Tgirisform::setCariSecimi(nullptr);
-        Tgirisform::setIstekFormu(nullptr);
+        // The windows the program gives the login: self-update and request form.
+        GirisPencereleriniKur();
     }
     void cleanup() { QVERIFY(arkaPlanBekle(30000)); }
 

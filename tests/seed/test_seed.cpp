@@ -5,8 +5,8 @@
 #include "seed/seed.h"
 #include "seed/seedmedia.h"
 #include "serviceprocess.h"
-#include "testdb.h"
 #include "store/textfold.h"
+#include "testdb.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,15 +1,15 @@
 #include "anapencere.h"
 
-#include "widgets/gosterge.h"
-#include "platform/sonlandir.h"
 #include "catalogue/katalog.h"
 #include "catalogue/sepetsayfasi.h"
 #include "catalogue/stoklistesi.h"
 #include "config.h"
 #include "platform/platform.h"
+#include "platform/sonlandir.h"
 #include "session/sekmeyukleme.h"
 #include "session/utils.h"
 #include "widgets/badgetabbar.h"
+#include "widgets/gosterge.h"
 #include "widgets/grid.h"
 #include "widgets/marquee.h"
 

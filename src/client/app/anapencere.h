@@ -4,9 +4,9 @@
 // indicators; the ten tabs; the status legend and the ticker. It owns the live
 // session record and the main connection for the whole run.
 
-#include "session/anapencerebaglami.h"
 #include "records.h"
 #include "remote/baglanti.h"
+#include "session/anapencerebaglami.h"
 
 #include <QMainWindow>
 

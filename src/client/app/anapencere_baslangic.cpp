@@ -3,11 +3,11 @@
 
 #include "anapencere.h"
 
-#include "platform/sonlandir.h"
 #include "catalogue/katalog.h"
 #include "config.h"
 #include "extras/acilisreklam.h"
 #include "extras/baslangicyuklemeleri.h"
+#include "platform/sonlandir.h"
 #include "session/arkaplan.h"
 #include "session/girisformu.h"
 #include "session/sessionrecord.h"

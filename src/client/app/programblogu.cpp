@@ -2,8 +2,8 @@
 
 #include "app/anapencere.h"
 #include "app/girispencereleri.h"
-#include "widgets/kaynaklar.h"
 #include "app/stil.h"
+#include "widgets/kaynaklar.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -1,9 +1,9 @@
 #include "catalogue/duyurular.h"
 
-#include "session/anapencerebaglami.h"
 #include "catalogue/hexcoz.h"
 #include "catalogue/stoklistesi.h"
 #include "remote/proxy.h"
+#include "session/anapencerebaglami.h"
 #include "session/sekmeyukleme.h"
 
 #include <QEvent>

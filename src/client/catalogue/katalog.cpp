@@ -1,12 +1,12 @@
 #include "catalogue/katalog.h"
 
-#include "session/anapencerebaglami.h"
 #include "catalogue/duyurular.h"
 #include "catalogue/sepet.h"
 #include "catalogue/sepetsayfasi.h"
 #include "catalogue/stoklistesi.h"
 #include "catalogue/urungirisi.h"
 #include "catalogue/urunlistesi.h"
+#include "session/anapencerebaglami.h"
 
 #include <QWidget>
 

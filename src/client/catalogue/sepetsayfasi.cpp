@@ -1,6 +1,5 @@
 #include "catalogue/sepetsayfasi.h"
 
-#include "session/anapencerebaglami.h"
 #include "catalogue/hesaplar.h"
 #include "catalogue/resimlistesi.h"
 #include "catalogue/sepet.h"
@@ -8,6 +7,7 @@
 #include "catalogue/stoklistesi.h"
 #include "catalogue/sutuntablolari.h"
 #include "catalogue/urungirisi.h"
+#include "session/anapencerebaglami.h"
 #include "session/utils.h"
 #include "widgets/grid.h"
 

@@ -1,11 +1,11 @@
 #include "catalogue/siparispaneli.h"
 
-#include "session/anapencerebaglami.h"
-#include "session/cagri.h"
 #include "catalogue/onaysip.h"
 #include "catalogue/secenekgrubu.h"
 #include "catalogue/sepet.h"
 #include "catalogue/siparisdenetimi.h"
+#include "session/anapencerebaglami.h"
+#include "session/cagri.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #include "catalogue/stoklistesi.h"
 
-#include "session/anapencerebaglami.h"
 #include "catalogue/aramametni.h"
 #include "catalogue/sutuntablolari.h"
 #include "catalogue/urungirisi.h"
 #include "remote/proxy.h"
+#include "session/anapencerebaglami.h"
 #include "session/sekmeyukleme.h"
 #include "session/utils.h"
 #include "widgets/grid.h"

@@ -1,10 +1,10 @@
 #include "catalogue/urungirisi.h"
 
-#include "session/anapencerebaglami.h"
 #include "catalogue/fiyatdialoglari.h"
 #include "catalogue/parakutusu.h"
 #include "catalogue/sepet.h"
 #include "catalogue/stokayarinti.h"
+#include "session/anapencerebaglami.h"
 #include "widgets/grid.h"
 
 #include <QSpinBox>

@@ -1,10 +1,10 @@
 #include "catalogue/urunlistesi.h"
 
-#include "session/anapencerebaglami.h"
 #include "catalogue/stoklistesi.h"
 #include "catalogue/sutuntablolari.h"
 #include "catalogue/urungirisi.h"
 #include "remote/proxy.h"
+#include "session/anapencerebaglami.h"
 #include "session/sekmeyukleme.h"
 #include "widgets/grid.h"
 

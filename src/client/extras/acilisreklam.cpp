@@ -1,10 +1,10 @@
 #include "acilisreklam.h"
 
-#include "widgets/gosterge.h"
 #include "catalogue/hexcoz.h"
 #include "remote/baglanti.h"
 #include "remote/proxy.h"
 #include "session/arkaplan.h"
+#include "widgets/gosterge.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

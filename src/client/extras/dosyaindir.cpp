@@ -1,8 +1,8 @@
 #include "dosyaindir.h"
 
-#include "platform/sonlandir.h"
 #include "config.h"
 #include "platform/platform.h"
+#include "platform/sonlandir.h"
 #include "session/utils.h"
 
 #include <QDir>

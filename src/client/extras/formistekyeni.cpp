@@ -22,11 +22,6 @@ namespace {
 std::atomic<bool> g_gomuluKullan{true};
 } // namespace
 
-QString IstekFormuAdresi(const QString &siteAdresi, const QString &bilgisayarId)
-{
-    return siteAdresi + u"formmailgonder.aspx?carino=0&kullanici= &id="_s + bilgisayarId;
-}
-
 bool Tformistekyeni::gomuluTarayiciVar()
 {
 #ifdef KORVAN_WEBENGINE

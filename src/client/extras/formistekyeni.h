@@ -3,6 +3,8 @@
 // where the program is built with one, otherwise handed to the user's browser
 // with the address shown in the window. "Kapat" closes it.
 
+#include "session/girisformu.h"
+
 #include <QDialog>
 #include <QUrl>
 
@@ -10,9 +12,6 @@ class QLabel;
 class QPushButton;
 
 namespace korvan::client {
-
-// <site address>formmailgonder.aspx?carino=0&kullanici= &id=<computer id>
-QString IstekFormuAdresi(const QString &siteAdresi, const QString &bilgisayarId);
 
 class Tformistekyeni : public QDialog
 {

@@ -1,14 +1,14 @@
 #include "girisformu.h"
 
-#include "widgets/gosterge.h"
-#include "platform/sonlandir.h"
 #include "config.h"
+#include "platform/sonlandir.h"
 #include "remote/baglanti.h"
 #include "remote/proxy.h"
 #include "session/arkaplan.h"
 #include "session/ayardosyasi.h"
 #include "session/sessionrecord.h"
 #include "session/utils.h"
+#include "widgets/gosterge.h"
 
 #include <QCheckBox>
 #include <QGraphicsDropShadowEffect>
@@ -97,6 +97,11 @@ void Tgirisform::setCariSecimi(CariSecimi secim)
 {
     QMutexLocker lock(&g_mutex);
     g_cariSecimi = std::move(secim);
+}
+
+QString IstekFormuAdresi(const QString &siteAdresi, const QString &bilgisayarId)
+{
+    return siteAdresi + u"formmailgonder.aspx?carino=0&kullanici= &id="_s + bilgisayarId;
 }
 
 void Tgirisform::setGuncelleme(Guncelleme guncelleme)

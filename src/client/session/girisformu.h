@@ -21,6 +21,9 @@ namespace korvan::client {
 
 class Baglanti;
 
+// <site address>formmailgonder.aspx?carino=0&kullanici= &id=<computer id>
+QString IstekFormuAdresi(const QString &siteAdresi, const QString &bilgisayarId);
+
 class Tgirisform : public QDialog
 {
     Q_OBJECT

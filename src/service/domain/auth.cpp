@@ -67,8 +67,9 @@ QString hashPassword(const QString &password)
     QByteArray salt(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), 4);
     const QByteArray saltHex = salt.toHex();
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(saltHex + password.toUtf8()), QCryptographicHash::Sha256).toHex();
+    const QByteArray digest = QCryptographicHash::hash(QByteArray(saltHex + password.toUtf8()),
+                                                       QCryptographicHash::Sha256)
+                                  .toHex();
     return QString::fromLatin1(saltHex + '$' + digest);
 }
 
@@ -78,8 +79,9 @@ bool verifyPassword(const QString &password, const QString &stored)
     if (sep <= 0)
         return false;
     const QByteArray saltHex = stored.left(sep).toLatin1();
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(saltHex + password.toUtf8()), QCryptographicHash::Sha256).toHex();
+    const QByteArray digest = QCryptographicHash::hash(QByteArray(saltHex + password.toUtf8()),
+                                                       QCryptographicHash::Sha256)
+                                  .toHex();
     const QByteArray want = stored.mid(sep + 1).toLatin1();
     if (digest.size() != want.size())
         return false;

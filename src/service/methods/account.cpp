@@ -2,10 +2,10 @@
 // virtual-POS receipt, the balance for the payment page, exchange rates and
 // the customers a caller may work for.
 
-#include "methods/registry.h"
-#include "reports/ledger.h"
 #include "message.h"
 #include "methods/methods.h"
+#include "methods/registry.h"
+#include "reports/ledger.h"
 #include "reports/pdfdocument.h"
 #include "store/store.h"
 

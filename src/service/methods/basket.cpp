@@ -1,7 +1,7 @@
 #include "methods/basket_lines.h"
 #include "methods/catalogue_stock.h"
-#include "methods/registry.h"
 #include "methods/methods.h"
+#include "methods/registry.h"
 #include "store/store.h"
 
 #include <QDateTime>

@@ -4,8 +4,8 @@
 // This reads either kind with its item, customer and giver, and writes the
 // columns both kinds of table carry.
 
-#include "methods/catalogue_stock.h"
 #include "domain/pricing.h"
+#include "methods/catalogue_stock.h"
 #include "table.h"
 
 #include <QDate>

@@ -146,9 +146,9 @@ QList<Item> search(const QString &rawText, const SearchOptions &options)
             keys += u',';
         keys += QString::number(no);
     }
-    QList<Item> rows = queryItems(
-        u"SELECT "_s + itemColumnsSql() + u" FROM stock_items s WHERE s.stokno IN ("_s + keys + u')',
-        {});
+    QList<Item> rows = queryItems(u"SELECT "_s + itemColumnsSql() +
+                                      u" FROM stock_items s WHERE s.stokno IN ("_s + keys + u')',
+                                  {});
     QHash<int, qsizetype> at;
     at.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)

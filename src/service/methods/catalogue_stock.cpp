@@ -130,8 +130,12 @@ QList<Item> queryItemsSqlite(sqlite3 *db, const QString &sql, const QVariantList
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
-        case QMetaType::Bool: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
-        case QMetaType::Double: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
+            break;
         default:
             if (v.isNull()) {
                 rc = sqlite3_bind_null(st, i + 1);

@@ -1,9 +1,9 @@
 // The representative's desk: the customers a user may work for, searched or
 // listed by the state of their baskets and orders, with per-state counters.
 
+#include "methods/methods.h"
 #include "methods/registry.h"
 #include "reports/ledger.h"
-#include "methods/methods.h"
 #include "store/store.h"
 #include "store/textfold.h"
 

@@ -4,9 +4,9 @@
 // stays queued for the staff.
 
 #include "domain/auth.h"
+#include "methods/methods.h"
 #include "methods/registry.h"
 #include "reports/ledger.h"
-#include "methods/methods.h"
 #include "store/store.h"
 
 #include <QDateTime>

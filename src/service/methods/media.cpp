@@ -1,9 +1,9 @@
 // Pictures, the banner and ticker, opening screens and announcements, the
 // published documents and the counts behind the tab badges.
 
+#include "methods/methods.h"
 #include "methods/registry.h"
 #include "reports/ledger.h"
-#include "methods/methods.h"
 #include "store/store.h"
 
 #include <QBuffer>

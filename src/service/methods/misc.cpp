@@ -1,5 +1,5 @@
-#include "methods/registry.h"
 #include "methods/methods.h"
+#include "methods/registry.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "methods/basket_lines.h"
-#include "methods/registry.h"
 #include "methods/methods.h"
+#include "methods/registry.h"
 #include "store/store.h"
 
 #include <QDateTime>

@@ -16,7 +16,10 @@ using Handler = std::function<void(CallContext &)>;
 class Registry
 {
 public:
-    void add(const QString &method, Handler handler) { m_handlers.insert(method, std::move(handler)); }
+    void add(const QString &method, Handler handler)
+    {
+        m_handlers.insert(method, std::move(handler));
+    }
     const Handler *find(const QString &method) const
     {
         auto it = m_handlers.constFind(method);

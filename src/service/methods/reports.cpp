@@ -1,12 +1,12 @@
 // Period reports for representatives (received orders, sold items) and the
 // printed customer reports of the desk.
 
-#include "methods/registry.h"
-#include "reports/ledger.h"
+#include "domain/pricing.h"
 #include "message.h"
 #include "methods/methods.h"
+#include "methods/registry.h"
+#include "reports/ledger.h"
 #include "reports/pdfdocument.h"
-#include "domain/pricing.h"
 #include "store/store.h"
 
 #include <QLocale>

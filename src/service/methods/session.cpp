@@ -1,6 +1,6 @@
 #include "domain/auth.h"
-#include "methods/registry.h"
 #include "methods/methods.h"
+#include "methods/registry.h"
 #include "store/store.h"
 #include "store/textfold.h"
 

@@ -1,7 +1,7 @@
 #include "reports/ledger.h"
 
-#include "message.h"
 #include "domain/pricing.h"
+#include "message.h"
 #include "store/store.h"
 
 #include <QStringList>

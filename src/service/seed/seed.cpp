@@ -1,8 +1,8 @@
 #include "seed/seed.h"
 
 #include "domain/auth.h"
-#include "domain/serviceerror.h"
 #include "domain/pricing.h"
+#include "domain/serviceerror.h"
 #include "seed/seedmedia.h"
 #include "seed/seedutil.h"
 #include "store/store.h"

@@ -39,6 +39,7 @@ private:
 };
 
 // Serves one connection on the calling thread (blocking). Exposed for tests.
-void serveConnection(qintptr socketDescriptor, const Dispatcher &dispatcher, const ServerOptions &options);
+void serveConnection(qintptr socketDescriptor, const Dispatcher &dispatcher,
+                     const ServerOptions &options);
 
 } // namespace korvan::service

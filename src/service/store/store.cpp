@@ -19,7 +19,10 @@
 
 // The migrations are carried in this static library; its resource has to be
 // registered by hand or the linker leaves it out of the program.
-static void initMigrationResource() { Q_INIT_RESOURCE(migrations); }
+static void initMigrationResource()
+{
+    Q_INIT_RESOURCE(migrations);
+}
 
 namespace korvan::service {
 
@@ -91,8 +94,14 @@ bool Store::configure(const QString &url, QString *error)
     return true;
 }
 
-Dialect Store::dialect() { return config().dialect; }
-QString Store::url() { return config().url; }
+Dialect Store::dialect()
+{
+    return config().dialect;
+}
+QString Store::url()
+{
+    return config().url;
+}
 
 QSqlDatabase Store::db()
 {
@@ -189,17 +198,19 @@ QStringList splitStatements(const QString &sql, Dialect d)
             section = Both;
             continue;
         }
-        if ((section == OnlySqlite && d != Dialect::Sqlite) || (section == OnlyPg && d != Dialect::Postgres))
+        if ((section == OnlySqlite && d != Dialect::Sqlite) ||
+            (section == OnlyPg && d != Dialect::Postgres))
             continue;
         if (line.startsWith(u"--"_s) || (line.isEmpty() && cur.isEmpty()))
             continue;
-        if (cur.isEmpty() && (line.startsWith(u"CREATE TRIGGER"_s, Qt::CaseInsensitive) ||
-                              line.startsWith(u"DO "_s, Qt::CaseInsensitive) ||
-                              line.contains(u"$$"_s)))
+        if (cur.isEmpty() &&
+            (line.startsWith(u"CREATE TRIGGER"_s, Qt::CaseInsensitive) ||
+             line.startsWith(u"DO "_s, Qt::CaseInsensitive) || line.contains(u"$$"_s)))
             inBlock = true;
         cur += rawLine + u'\n';
-        const bool ends = inBlock ? (line.compare(u"END;"_s, Qt::CaseInsensitive) == 0 || line.endsWith(u"$$;"_s))
-                                  : line.endsWith(u';');
+        const bool ends =
+            inBlock ? (line.compare(u"END;"_s, Qt::CaseInsensitive) == 0 || line.endsWith(u"$$;"_s))
+                    : line.endsWith(u';');
         if (ends) {
             out.append(cur.trimmed());
             cur.clear();
@@ -240,7 +251,8 @@ bool Store::migrate(QString *error)
                 }
             }
         } lock;
-        exec(u"CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL)"_s);
+        exec(
+            u"CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL)"_s);
         QSet<int> applied;
         QSqlQuery q = exec(u"SELECT version FROM schema_migrations"_s);
         while (q.next())
@@ -283,7 +295,8 @@ QByteArray Store::secret()
     QMutexLocker l(&mutex);
     if (!cached.isEmpty())
         return cached;
-    exec(u"CREATE TABLE IF NOT EXISTS service_secret (id INTEGER PRIMARY KEY, value TEXT NOT NULL)"_s);
+    exec(
+        u"CREATE TABLE IF NOT EXISTS service_secret (id INTEGER PRIMARY KEY, value TEXT NOT NULL)"_s);
     QVariant v = scalar(u"SELECT value FROM service_secret WHERE id = 1"_s);
     if (!v.isValid() || v.toString().isEmpty()) {
         QByteArray bytes(32, '\0');
@@ -293,7 +306,9 @@ QByteArray Store::secret()
         if (dialect() == Dialect::Sqlite)
             exec(u"INSERT OR IGNORE INTO service_secret(id, value) VALUES (1, ?)"_s, {hex});
         else
-            exec(u"INSERT INTO service_secret(id, value) VALUES (1, ?) ON CONFLICT (id) DO NOTHING"_s, {hex});
+            exec(
+                u"INSERT INTO service_secret(id, value) VALUES (1, ?) ON CONFLICT (id) DO NOTHING"_s,
+                {hex});
         v = scalar(u"SELECT value FROM service_secret WHERE id = 1"_s);
     }
     cached = QByteArray::fromHex(v.toString().toLatin1());
@@ -360,12 +375,18 @@ static std::optional<wire::ColumnType> typeFromMeta(QMetaType t)
     case QMetaType::Double:
     case QMetaType::Float:
         return wire::ColumnType::Double;
-    case QMetaType::Bool: return wire::ColumnType::Bool;
-    case QMetaType::QDate: return wire::ColumnType::Date;
-    case QMetaType::QDateTime: return wire::ColumnType::DateTime;
-    case QMetaType::QByteArray: return wire::ColumnType::Blob;
-    case QMetaType::QString: return wire::ColumnType::String;
-    default: return std::nullopt;
+    case QMetaType::Bool:
+        return wire::ColumnType::Bool;
+    case QMetaType::QDate:
+        return wire::ColumnType::Date;
+    case QMetaType::QDateTime:
+        return wire::ColumnType::DateTime;
+    case QMetaType::QByteArray:
+        return wire::ColumnType::Blob;
+    case QMetaType::QString:
+        return wire::ColumnType::String;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -409,12 +430,17 @@ wire::Table tableFromQuery(QSqlQuery &query, const TypeHints &hints)
                 continue;
             switch (v.metaType().id()) {
             case QMetaType::Double:
-            case QMetaType::Float: sawDouble = true; break;
+            case QMetaType::Float:
+                sawDouble = true;
+                break;
             case QMetaType::Int:
             case QMetaType::LongLong:
             case QMetaType::UInt:
-            case QMetaType::ULongLong: sawInt = true; break;
-            default: sawOther = true;
+            case QMetaType::ULongLong:
+                sawInt = true;
+                break;
+            default:
+                sawOther = true;
             }
         }
         if (sawOther)

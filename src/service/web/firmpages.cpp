@@ -3,8 +3,8 @@
 
 #include "domain/auth.h"
 #include "domain/serviceerror.h"
-#include "web/html.h"
 #include "store/store.h"
+#include "web/html.h"
 #include "web/webroutes.h"
 
 #include <QDateTime>
