@@ -210,7 +210,10 @@ private Q_SLOTS:
         QVERIFY(!b.SaticiAdi().isEmpty());
         QCOMPARE(form->saticilbl()->text(), b.SaticiAdi() + u" Telefonu: "_s + b.SaticiTelefon() +
                                                 u" email: "_s + b.SaticiMail());
-        QVERIFY(form->websitemenu1()->text().contains(ortam.webAdresi()));
+        QCOMPARE(form->websitemenu1()->text(), ortam.webAdresi());
+        ortam.acilanAdresler.clear();
+        form->websitemenu1()->trigger();
+        QCOMPARE(ortam.acilanAdresler, QList<QUrl>{QUrl(u"http://"_s + ortam.webAdresi() + u"/"_s)});
 
         // Ticker and banner.
         QCOMPARE(form->kayanyazi()->itemCount(), 1);

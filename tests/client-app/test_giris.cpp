@@ -119,6 +119,10 @@ private Q_SLOTS:
         QKeyEvent harf(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"ş"_s);
         QApplication::sendEvent(giris.adi(), &harf);
         QCOMPARE(giris.adi()->text(), u"BAYI1 Ş"_s);
+        // The password box shows one "*" per character, whatever the style's own mark.
+        QTest::keyClicks(giris.sifre(), u"12ab"_s);
+        QCOMPARE(giris.sifre()->displayText(), u"****"_s);
+        giris.sifre()->clear();
         // Escape does not close the dialog.
         QTest::keyClick(giris.adi(), Qt::Key_Escape);
         QVERIFY(giris.isVisible());

@@ -416,7 +416,7 @@ void TForm1::SpeedButton1Click()
 
 void TForm1::websitemenu1Click()
 {
-    platform::shell().openUrl(QUrl(u"http://"_s + Config::current().webSite + u"/"_s));
+    platform::shell().openUrl(Config::current().webSiteUrl());
     m_araedit->selectAll();
     m_araedit->setFocus();
 }

@@ -1,7 +1,7 @@
 #include "ledger.h"
 
 #include "message.h"
-#include "pricing.h"
+#include "money.h"
 #include "store.h"
 
 #include <QStringList>
@@ -64,7 +64,7 @@ QString balanceMark(double balance)
 
 double round2(double v)
 {
-    return pricing::round2(v);
+    return wire::money::round2(v);
 }
 
 wire::Table tableWith(const QList<std::pair<QString, wire::ColumnType>> &columns)
