@@ -24,6 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -495,10 +497,20 @@ private Q_SLOTS:
 
     void disIpAlinamazkenBekler()
     {
-        // The echo host does not answer: the lookup keeps trying, the dialog stays
+        // The echo host hangs up on every request: the lookup keeps trying, the dialog stays
         // usable and "Vazgeç" still ends the program.
+        QTcpServer kapatan;
+        int istekler = 0;
+        connect(&kapatan, &QTcpServer::newConnection, &kapatan, [&] {
+            while (QTcpSocket *s = kapatan.nextPendingConnection()) {
+                ++istekler;
+                s->abort();
+                s->deleteLater();
+            }
+        });
+        QVERIFY(kapatan.listen(QHostAddress::LocalHost));
         Config c = Config::current();
-        c.ipEchoHost = u"127.0.0.1:%1"_s.arg(korvan::test::ServiceProcess::freePort());
+        c.ipEchoHost = u"127.0.0.1:%1"_s.arg(kapatan.serverPort());
         Config::setCurrent(c);
         Baglanti b = baglanti();
         wire::TSonucBilgisi bilgi;
@@ -506,7 +518,7 @@ private Q_SLOTS:
         giris->show();
         girisYap(*giris, u"BAYI1"_s, u"1234"_s);
         QCOMPARE(giris->Button1()->text(), u"Bağlanıyor..."_s);
-        QTest::qWait(300);
+        QTRY_VERIFY(istekler >= 3);
         QVERIFY(!giris->Button1()->isEnabled());
         QVERIFY(giris->RxGIFAnimator1()->isVisible());
         // Enter in the password box starts nothing more while it runs.
