@@ -213,7 +213,8 @@ private Q_SLOTS:
         QCOMPARE(form->websitemenu1()->text(), ortam.webAdresi());
         ortam.acilanAdresler.clear();
         form->websitemenu1()->trigger();
-        QCOMPARE(ortam.acilanAdresler, QList<QUrl>{QUrl(u"http://"_s + ortam.webAdresi() + u"/"_s)});
+        QCOMPARE(ortam.acilanAdresler,
+                 QList<QUrl>{QUrl(u"http://"_s + ortam.webAdresi() + u"/"_s)});
 
         // Ticker and banner.
         QCOMPARE(form->kayanyazi()->itemCount(), 1);

@@ -69,9 +69,9 @@ void Fixture::writeData()
         QString out;
         const QString name = QString::fromUtf16(u.a.user);
         if (service().runTool({u"adduser"_s, name, QString::fromUtf16(u.a.password), u"--type"_s,
-                            QString::number(u.type), u"--carino"_s, QString::number(u.carino),
-                            u"--rep"_s, QString::number(u.rep)},
-                           &out) != 0 ||
+                               QString::number(u.type), u"--carino"_s, QString::number(u.carino),
+                               u"--rep"_s, QString::number(u.rep)},
+                              &out) != 0 ||
             service().runTool({u"bind"_s, QString::fromUtf16(u.a.computer), name}, &out) != 0) {
             throw std::runtime_error((u"adduser/bind failed: "_s + out).toStdString());
         }

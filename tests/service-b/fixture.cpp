@@ -13,12 +13,12 @@ void Fixture::writeData()
         {kRep});
     sql(u"INSERT INTO reps(id, name) VALUES (?, 'DİĞER TEMSİLCİ')"_s, {kOtherRep});
     const QList<QVariantList> customers = {
-        {kCustomer, u"B-880001"_s, u"ÇAĞLAR OTO YEDEK PARÇA"_s, kRep, u"Ümraniye"_s,
-         u"İSTANBUL"_s, 30, u"Ayşe Çağlar"_s},
+        {kCustomer, u"B-880001"_s, u"ÇAĞLAR OTO YEDEK PARÇA"_s, kRep, u"Ümraniye"_s, u"İSTANBUL"_s,
+         30, u"Ayşe Çağlar"_s},
         {kSecond, u"B-880002"_s, u"IŞIK FREN SİSTEMLERİ"_s, kRep, u"Bornova"_s, u"İZMİR"_s, 60,
          u"Ilgaz Işık"_s},
-        {kOtherCustomer, u"B-880003"_s, u"BAŞKA BAYİ"_s, kOtherRep, u"Çankaya"_s, u"ANKARA"_s,
-         0, u""_s},
+        {kOtherCustomer, u"B-880003"_s, u"BAŞKA BAYİ"_s, kOtherRep, u"Çankaya"_s, u"ANKARA"_s, 0,
+         u""_s},
     };
     for (const QVariantList &c : customers)
         sql(u"INSERT INTO customers(carino, carikod, name, rep_id, district, city, due_days, "
@@ -42,9 +42,9 @@ void Fixture::writeData()
         QString out;
         const QString name = QString::fromUtf16(u.a.user);
         if (service().runTool({u"adduser"_s, name, QString::fromUtf16(u.a.password), u"--type"_s,
-                            QString::number(u.type), u"--carino"_s, QString::number(u.carino),
-                            u"--rep"_s, QString::number(u.rep)},
-                           &out) != 0 ||
+                               QString::number(u.type), u"--carino"_s, QString::number(u.carino),
+                               u"--rep"_s, QString::number(u.rep)},
+                              &out) != 0 ||
             service().runTool({u"bind"_s, QString::fromUtf16(u.a.computer), name}, &out) != 0) {
             throw std::runtime_error((u"adduser/bind failed: "_s + out).toStdString());
         }
@@ -79,12 +79,11 @@ void Fixture::writeData()
         {kOtherInvoice});
 
     const QList<QVariantList> collections = {
-        {kCashCollection, kCustomer, u"2026-01-10"_s, u"Tahsilat"_s, u"Nakit"_s, 30.0,
-         u"T-1"_s},
+        {kCashCollection, kCustomer, u"2026-01-10"_s, u"Tahsilat"_s, u"Nakit"_s, 30.0, u"T-1"_s},
         {kCardCollection, kCustomer, u"2026-01-15"_s, u"Tahsilat"_s, u"Kredi Kartı"_s, 70.0,
          u"T-2"_s},
-        {kOtherCollection, kOtherCustomer, u"2026-01-16"_s, u"Tahsilat"_s, u"Kredi Kartı"_s,
-         50.0, u"T-3"_s},
+        {kOtherCollection, kOtherCustomer, u"2026-01-16"_s, u"Tahsilat"_s, u"Kredi Kartı"_s, 50.0,
+         u"T-3"_s},
     };
     for (const QVariantList &c : collections)
         sql(u"INSERT INTO collections(id, carino, coll_date, coll_time, kind_name, method, "

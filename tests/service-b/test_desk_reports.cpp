@@ -76,8 +76,8 @@ private slots:
     void countersMatchStoredOrders()
     {
         const QString user = u"temsilci1"_s;
-        const TestSession seeded = TestSession::login(fx.service().endpoint(),
-                                                      u"DEMO-TEMSILCI-01"_s, user, u"1234"_s);
+        const TestSession seeded =
+            TestSession::login(fx.service().endpoint(), u"DEMO-TEMSILCI-01"_s, user, u"1234"_s);
         QVERIFY2(!seeded.token.isEmpty(), "the seeded representative cannot log in");
         const QJsonObject f =
             fieldsOf(seeded.call(u"TusSonuclariVer"_s, {Fixture::record(seeded)}));

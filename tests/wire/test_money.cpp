@@ -36,8 +36,8 @@ private slots:
         // Not finite: kept as it is, never a plausible amount such as 0.
         QTest::newRow("infinity") << std::numeric_limits<double>::infinity()
                                   << std::numeric_limits<double>::infinity();
-        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity()
-                                        << -std::numeric_limits<double>::infinity();
+        QTest::newRow("minus infinity")
+            << -std::numeric_limits<double>::infinity() << -std::numeric_limits<double>::infinity();
     }
     void round2()
     {
@@ -63,7 +63,8 @@ private slots:
         QTest::newRow("gaps are skipped") << 200.0 << QList<double>{0, 10, 0, 50} << 90.0;
         QTest::newRow("zero and negative skipped")
             << 100.0 << QList<double>{0, -5, 0, -100} << 100.0;
-        QTest::newRow("each on the reduced price") << 200.0 << QList<double>{50, 50, 50, 50} << 12.5;
+        QTest::newRow("each on the reduced price")
+            << 200.0 << QList<double>{50, 50, 50, 50} << 12.5;
         QTest::newRow("all four") << 1000.0 << QList<double>{10, 10, 10, 10} << 656.1;
         QTest::newRow("fraction, rounded") << 10.01 << QList<double>{12.5, 0, 0, 0} << 8.76;
         QTest::newRow("rounded net") << 9.99 << QList<double>{33, 0, 0, 0} << 6.69;

@@ -4,7 +4,6 @@
 
 #include "money.h"
 
-
 namespace korvan::client {
 
 using namespace Qt::StringLiterals;

@@ -61,7 +61,7 @@ void SekmeYukle(const Baglanti &ana, SekmeYukleme is)
     struct Durum
     {
         bool hata = false;
-        QString mesaj; // the service's own text of an error it raised; empty: no connection
+        QString mesaj;      // the service's own text of an error it raised; empty: no connection
         bool bitti = false; // the load function returned
         int sayi = 0;
     };
