@@ -202,13 +202,18 @@ private slots:
     void tabLoadFailures_data()
     {
         QTest::addColumn<bool>("reachable");
-        QTest::newRow("service refuses the call") << true;
-        QTest::newRow("service unreachable") << false;
+        QTest::addColumn<QString>("message");
+        // The service's own text for its error; the connection message for no connection.
+        QTest::newRow("service refuses the call")
+            << true << u"Bu işlem için giriş yapmanız gerekiyor"_s;
+        QTest::newRow("service unreachable")
+            << false << u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s;
     }
 
     void tabLoadFailures()
     {
         QFETCH(bool, reachable);
+        QFETCH(QString, message);
         korvan::wire::Endpoint e = m_service.endpoint();
         if (!reachable)
             e.port = korvan::test::ServiceProcess::freePort();
@@ -222,7 +227,7 @@ private slots:
                           [&](bool hata) { hataSeen = hata; }});
         QTRY_COMPARE(m_messages.size(), 1);
         QVERIFY(hataSeen);
-        QCOMPARE(m_messages[0], u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s);
+        QCOMPARE(m_messages[0], message);
         QCOMPARE(log,
                  (QStringList{u"gösterge açık"_s, u"ayır"_s, u"bağla"_s, u"gösterge kapalı"_s}));
     }

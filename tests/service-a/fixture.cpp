@@ -73,7 +73,7 @@ void Fixture::writeData()
                                u"--rep"_s, QString::number(u.rep)},
                               &out) != 0 ||
             service().runTool({u"bind"_s, QString::fromUtf16(u.a.computer), name}, &out) != 0) {
-            throw std::runtime_error((u"adduser/bind failed: "_s + out).toStdString());
+            throw std::runtime_error(QString(u"adduser/bind failed: "_s + out).toStdString());
         }
     }
     sql(u"UPDATE users SET email = 'bayi1@korvan.test', full_name = 'Bayi Bir' "
