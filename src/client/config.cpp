@@ -25,6 +25,15 @@ Config Config::defaults()
     return c;
 }
 
+QUrl Config::webSiteUrl() const
+{
+    const QString site = webSite.trimmed();
+    QUrl url(site.contains(u"://"_s) ? site : u"http://"_s + site);
+    if (url.path().isEmpty())
+        url.setPath(u"/"_s);
+    return url;
+}
+
 void Config::readFile(const QString &path)
 {
     if (!QFileInfo::exists(path))

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace korvan::client {
 
@@ -35,6 +36,10 @@ struct Config
     static Config load();
     // The files load() reads, in order (they need not exist).
     static QStringList searchPaths();
+
+    // The web-site address to open: webSite as configured, with "http://" in front only when
+    // it names no scheme of its own ("www.firma.com.tr" -> "http://www.firma.com.tr/").
+    QUrl webSiteUrl() const;
 
     // The configuration the program runs with (load() on first use).
     static Config current();

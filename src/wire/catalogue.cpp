@@ -8,6 +8,7 @@ using namespace Qt::StringLiterals;
 
 QString kindName(Kind k)
 {
+    // clang-format off
     switch (k) {
     case Kind::None: return u"none"_s;
     case Kind::String: return u"string"_s;
@@ -23,10 +24,14 @@ QString kindName(Kind k)
     case Kind::Callback: return u"TDBXCallback"_s;
     case Kind::Object: return u"TObject"_s;
     }
+    // clang-format on
     return {};
 }
 
-QString MethodDef::commandText() const { return commandPrefix() + name; }
+QString MethodDef::commandText() const
+{
+    return commandPrefix() + name;
+}
 
 int MethodDef::inputCount() const
 {
@@ -64,6 +69,7 @@ int MethodDef::indexOfParam(const QString &paramName) const
 
 const QList<MethodDef> &catalogue()
 {
+    // clang-format off
     static const QList<MethodDef> methods = {
     {u"DSServerModuleCreate"_s, {{u"Sender"_s, Kind::Object, u""_s, false}}, Kind::None, u""_s},
     {u"EchoString"_s, {{u"Value"_s, Kind::String, u""_s, false}}, Kind::String, u""_s},
@@ -164,6 +170,7 @@ const QList<MethodDef> &catalogue()
     {u"AramaGonderAl"_s, {{u"b"_s, Kind::Record, u"TSonucBilgisi"_s, false}, {u"kod"_s, Kind::String, u""_s, false}, {u"Adet"_s, Kind::Integer, u""_s, false}}, Kind::None, u""_s},
     {u"CarileriVer"_s, {}, Kind::JsonArray, u""_s},
     };
+    // clang-format on
     return methods;
 }
 

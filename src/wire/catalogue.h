@@ -8,6 +8,7 @@
 
 namespace korvan::wire {
 
+// clang-format off
 enum class Kind {
     None,       // no result
     String,
@@ -23,6 +24,7 @@ enum class Kind {
     Callback,   // travels as null; the service never calls back
     Object,     // an opaque object argument; travels as null
 };
+// clang-format on
 
 QString kindName(Kind k);
 

@@ -9,9 +9,15 @@ namespace korvan::wire {
 
 using namespace Qt::StringLiterals;
 
-Channel::Channel(Endpoint endpoint) : m_endpoint(std::move(endpoint)), m_decoder(m_endpoint.frameLimit) {}
+Channel::Channel(Endpoint endpoint)
+    : m_endpoint(std::move(endpoint)), m_decoder(m_endpoint.frameLimit)
+{
+}
 
-Channel::~Channel() { close(); }
+Channel::~Channel()
+{
+    close();
+}
 
 bool Channel::isOpen() const
 {
@@ -137,10 +143,10 @@ CallOutcome invoke(Channel &channel, const MethodDef &def, const QJsonArray &inp
     if (!resp.ok())
         throw RemoteError(resp.error);
     if (resp.result.size() != def.resultSlots())
-        throw TransportError(u"%1 yanıtı beklenmeyen biçimde: %2 değer geldi, %3 bekleniyordu"_s
-                                 .arg(def.name)
-                                 .arg(resp.result.size())
-                                 .arg(def.resultSlots()));
+        throw TransportError(
+            u"%1 yanıtı beklenmeyen biçimde: %2 değer geldi, %3 bekleniyordu"_s.arg(def.name)
+                .arg(resp.result.size())
+                .arg(def.resultSlots()));
     return {resp.result, resp.auth, resp.stream};
 }
 

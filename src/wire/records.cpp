@@ -47,10 +47,22 @@ QString recordTypeName(const QString &className)
 }
 
 namespace detail {
-QJsonValue toJsonValue(const QString &v) { return v; }
-QJsonValue toJsonValue(qint32 v) { return v; }
-QJsonValue toJsonValue(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(0.0); }
-QJsonValue toJsonValue(bool v) { return v; }
+QJsonValue toJsonValue(const QString &v)
+{
+    return v;
+}
+QJsonValue toJsonValue(qint32 v)
+{
+    return v;
+}
+QJsonValue toJsonValue(double v)
+{
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue(0.0);
+}
+QJsonValue toJsonValue(bool v)
+{
+    return v;
+}
 
 void fromJsonValue(const QJsonValue &j, QString &v)
 {

@@ -40,6 +40,8 @@ void fromJsonValue(const QJsonValue &j, double &v);
 void fromJsonValue(const QJsonValue &j, bool &v);
 } // namespace detail
 
+// The fields of each record, in their wire order: one line per field.
+// clang-format off
 #define KORVAN_FIELDS_TSonucBilgisi(X) \
     X(QString, BILGISAYARID, {}) \
     X(QString, SaticiMail, {}) \
@@ -209,6 +211,7 @@ void fromJsonValue(const QJsonValue &j, bool &v);
     X(QString, Resim, {}) \
     X(QString, Baslik, {}) \
     X(QString, Arama, {}) \
+// clang-format on
 
 #define KORVAN_RECORD_MEMBER(T, N, D)                                                              \
     T F##N = D;                                                                                    \

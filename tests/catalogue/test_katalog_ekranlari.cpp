@@ -744,6 +744,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(kYuklendi.size(), 3, kBekleme);
         QCOMPARE(kampanyali->veri().recordCount(), m);
         QVERIFY(mesajlar.mesajlar.isEmpty());
+
+        // The service refuses the load (a customer account that is not the caller's): its own
+        // text is shown, not the connection message, and the list keeps its rows.
+        const int carino = w->sbilgi().CARINO();
+        w->sbilgi().SetCARINO(987654);
+        w->sekmeyeGec(Sekme::StokListesi);
+        w->sekmeyeGec(Sekme::YeniStoklar);
+        QTRY_COMPARE_WITH_TIMEOUT(yuklendi.size(), 2, kBekleme);
+        w->sbilgi().SetCARINO(carino);
+        QCOMPARE(yuklendi.last().first().toBool(), true);
+        QCOMPARE(mesajlar.metinler(),
+                 QStringList{u"Bu cari hesabın bilgilerine erişim yetkiniz yok (cari 987654)"_s});
+        QCOMPARE(yeniler->veri().recordCount(), n);
     }
 
     void duyurular()

@@ -1,4 +1,4 @@
-// The catalogue's rules without a service: rounding, totals, the price dialogs' sums, the
+// The catalogue's rules without a service: totals, the price dialogs' sums, the
 // price-information text, the search box's letters, the order checks and summary, the picture
 // text of announcements, what the item dialog shows, what the basket calls receive, the
 // column tables with the user-type rule, and the picture control's content types.
@@ -6,12 +6,13 @@
 #include "catalogue/aramametni.h"
 #include "catalogue/duyurular.h"
 #include "catalogue/hesaplar.h"
-#include "catalogue/hexcoz.h"
+#include "widgets/hexcoz.h"
 #include "catalogue/kalemgirisi.h"
 #include "catalogue/siparisdenetimi.h"
 #include "catalogue/sutuntablolari.h"
 #include "remote/dataset.h"
 #include "widgets/asyncresim.h"
+#include "widgets/grid.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -79,30 +80,6 @@ class TestKatalogHesaplar : public QObject
     Q_OBJECT
 
 private slots:
-    void ikiHaneYuvarla_data()
-    {
-        QTest::addColumn<double>("x");
-        QTest::addColumn<double>("beklenen");
-        QTest::newRow("exact half up") << 0.125 << 0.13;
-        QTest::newRow("exact half negative") << -0.125 << -0.13;
-        QTest::newRow("thousands") << 1234.5678 << 1234.57;
-        QTest::newRow("below the half") << 2.344999 << 2.34;
-        QTest::newRow("decimal half stored low") << 1.005 << 1.01;
-        QTest::newRow("decimal half 0.285") << 0.285 << 0.29;
-        QTest::newRow("sum noise") << (0.1 + 0.2) << 0.3;
-        QTest::newRow("below one") << 0.994 << 0.99;
-        QTest::newRow("zero") << 0.0 << 0.0;
-        QTest::newRow("negative below half") << -0.004 << 0.0;
-        QTest::newRow("large") << 12345678.905 << 12345678.91;
-        QTest::newRow("integral") << 159.0 << 159.0;
-    }
-    void ikiHaneYuvarla()
-    {
-        QFETCH(double, x);
-        QFETCH(double, beklenen);
-        QCOMPARE(IkiHaneYuvarla(x), beklenen);
-    }
-
     void sepetToplamlari()
     {
         // Two ticked lines and one that is not.
@@ -425,7 +402,6 @@ private slots:
     void sutunTablolari()
     {
         const auto stok = stokSutunlari();
-        QCOMPARE(stok.size(), 34);
         QCOMPARE(stok.first().field, u"DURUM"_s);
         QCOMPARE(stok.last().id(), kFiyatBilgisiSutunu);
         QCOMPARE(stok.last().kind, ColumnKind::Custom);
@@ -435,15 +411,24 @@ private slots:
                     return c;
             return ColumnDef{};
         };
-        QCOMPARE(bul(stok, u"ADI"_s).minWidth, 100);
-        QCOMPARE(bul(stok, u"KDVDAHIL"_s).tag, 3);
         QVERIFY(bul(stok, u"STOK_STOKNO"_s).locked);
         QCOMPARE(bul(stok, u"STOK_STOKNO"_s).headerText(), u"STOK_STOKNO"_s);
+
+        // The proportional layout gives the description and the prices more room than the
+        // short codes, and a narrow grid squeezes no column below its minimum.
+        Grid grid;
+        grid.setColumns(stok);
+        grid.proportionalWidths(2400);
+        QVERIFY(grid.columnWidth(u"ADI") > grid.columnWidth(u"MARKA"));
+        QVERIFY(grid.columnWidth(u"KDVDAHIL") > grid.columnWidth(u"MARKA"));
+        grid.proportionalWidths(300);
+        for (const ColumnDef &c : stok)
+            if (c.shown)
+                QVERIFY2(grid.columnWidth(c.id()) >= c.minWidth, qPrintable(c.id()));
 
         const auto sepet = sepetSutunlari();
         QCOMPARE(sepet.first().caption, u"Seç"_s);
         QCOMPARE(sepet.first().kind, ColumnKind::CheckBox);
-        QCOMPARE(sepet.first().width, 74);
 
         // Types 1 and 2 show the remaining and order columns; type 4 hides the campaign ones.
         auto s1 = stokSutunlari();

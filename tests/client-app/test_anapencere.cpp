@@ -7,6 +7,9 @@
 
 #include "app/anapencere.h"
 #include "app/stil.h"
+#include "catalogue/katalog.h"
+#include "catalogue/stoklistesi.h"
+#include "catalogue/sutuntablolari.h"
 #include "extras/acilisreklam.h"
 #include "extras/baslangicyuklemeleri.h"
 #include "remote/proxy.h"
@@ -15,6 +18,8 @@
 #include "session/utils.h"
 #include "widgets/badgetabbar.h"
 #include "widgets/kaynaklar.h"
+#include "widgets/elidedlabel.h"
+#include "widgets/grid.h"
 #include "widgets/marquee.h"
 
 #include <QAction>
@@ -22,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -210,7 +216,11 @@ private Q_SLOTS:
         QVERIFY(!b.SaticiAdi().isEmpty());
         QCOMPARE(form->saticilbl()->text(), b.SaticiAdi() + u" Telefonu: "_s + b.SaticiTelefon() +
                                                 u" email: "_s + b.SaticiMail());
-        QVERIFY(form->websitemenu1()->text().contains(ortam.webAdresi()));
+        QCOMPARE(form->websitemenu1()->text(), ortam.webAdresi());
+        ortam.acilanAdresler.clear();
+        form->websitemenu1()->trigger();
+        QCOMPARE(ortam.acilanAdresler,
+                 QList<QUrl>{QUrl(u"http://"_s + ortam.webAdresi() + u"/"_s)});
 
         // Ticker and banner.
         QCOMPARE(form->kayanyazi()->itemCount(), 1);
@@ -246,6 +256,42 @@ private Q_SLOTS:
             QVERIFY2(c.hasBadge(), qPrintable(form->sekmeYazisi(k)));
         }
         QCOMPARE(cubuk->caption(1).baslik, u"Sepet"_s);
+    }
+
+    // The window fits a screen from 1024 pixels wide: the logo and the account labels give
+    // way, every tab stays reachable, and the stock list takes its narrow layout.
+    void darEkran()
+    {
+        QVERIFY(StilUygula(kUygulamaStili));
+        auto form = acVeGir(u"DEMO-BAYI-01"_s, u"BAYI1"_s);
+        QVERIFY(form);
+        QVERIFY2(form->minimumSizeHint().width() <= 1024,
+                 qPrintable(QString::number(form->minimumSizeHint().width())));
+        form->resize(1024, 700);
+        QTRY_COMPARE(form->width(), 1024);
+        QTRY_VERIFY(form->Button3()->mapTo(form.get(), QPoint(form->Button3()->width(), 0)).x() <=
+                    form->width());
+        QCOMPARE(form->Button3()->size(), QSize(84, 94));
+        QCOMPARE(form->banner()->size(), QSize(409, 100));
+        auto *firma = qobject_cast<ElidedLabel *>(form->cariadilbl());
+        QVERIFY(firma);
+        firma->setText(u"ÇOK UZUN ADLI BİR OTO YEDEK PARÇA TİCARET VE SANAYİ LİMİTED ŞİRKETİ"_s);
+        QVERIFY(firma->shownText().endsWith(u"…"_s));
+
+        QTabBar *sekmeler = form->sayfalar()->tabBar();
+        form->sayfalar()->setCurrentIndex(9);
+        QTRY_VERIFY(sekmeler->rect().contains(sekmeler->tabRect(9)));
+        form->sayfalar()->setCurrentIndex(0);
+
+        StokListesiSayfasi *stok = form->katalog()->stokListesi;
+        form->araedit()->setText(u"FREN"_s);
+        form->SpeedButton2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!stok->aramaSuruyor(), 15000);
+        QTRY_VERIFY(stok->grid()->isColumnShown(kFiyatBilgisiSutunu));
+        QVERIFY(!stok->grid()->isColumnShown(u"NETFIYAT"));
+        form->resize(1400, 800);
+        QTRY_VERIFY(!stok->grid()->isColumnShown(kFiyatBilgisiSutunu));
+        QVERIFY(stok->grid()->isColumnShown(u"NETFIYAT"));
     }
 
     void kullaniciTipleri_data()

@@ -25,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -121,6 +123,10 @@ private Q_SLOTS:
         QKeyEvent harf(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"ş"_s);
         QApplication::sendEvent(giris.adi(), &harf);
         QCOMPARE(giris.adi()->text(), u"BAYI1 Ş"_s);
+        // The password box shows one "*" per character, whatever the style's own mark.
+        QTest::keyClicks(giris.sifre(), u"12ab"_s);
+        QCOMPARE(giris.sifre()->displayText(), u"****"_s);
+        giris.sifre()->clear();
         // Escape does not close the dialog.
         QTest::keyClick(giris.adi(), Qt::Key_Escape);
         QVERIFY(giris.isVisible());
@@ -493,10 +499,20 @@ private Q_SLOTS:
 
     void disIpAlinamazkenBekler()
     {
-        // The echo host does not answer: the lookup keeps trying, the dialog stays
+        // The echo host hangs up on every request: the lookup keeps trying, the dialog stays
         // usable and "Vazgeç" still ends the program.
+        QTcpServer kapatan;
+        int istekler = 0;
+        connect(&kapatan, &QTcpServer::newConnection, &kapatan, [&] {
+            while (QTcpSocket *s = kapatan.nextPendingConnection()) {
+                ++istekler;
+                s->abort();
+                s->deleteLater();
+            }
+        });
+        QVERIFY(kapatan.listen(QHostAddress::LocalHost));
         Config c = Config::current();
-        c.ipEchoHost = u"127.0.0.1:%1"_s.arg(korvan::test::ServiceProcess::freePort());
+        c.ipEchoHost = u"127.0.0.1:%1"_s.arg(kapatan.serverPort());
         Config::setCurrent(c);
         Baglanti b = baglanti();
         wire::TSonucBilgisi bilgi;
@@ -504,7 +520,7 @@ private Q_SLOTS:
         giris->show();
         girisYap(*giris, u"BAYI1"_s, u"1234"_s);
         QCOMPARE(giris->Button1()->text(), u"Bağlanıyor..."_s);
-        QTest::qWait(300);
+        QTRY_VERIFY(istekler >= 3);
         QVERIFY(!giris->Button1()->isEnabled());
         QVERIFY(giris->RxGIFAnimator1()->isVisible());
         // Enter in the password box starts nothing more while it runs.

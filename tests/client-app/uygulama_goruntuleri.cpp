@@ -4,6 +4,9 @@
 // stock search.
 //
 //   uygulama-goruntuleri <output folder>
+//   uygulama-goruntuleri --ekran <output folder> <name>
+//       the main window maximised by the window manager after a search, and the whole screen
+//       saved as <name>.png; fails when the window does not fit the screen.
 
 #include "istemciortami.h"
 
@@ -14,6 +17,7 @@
 #include "catalogue/katalog.h"
 #include "catalogue/sepet.h"
 #include "catalogue/stoklistesi.h"
+#include "catalogue/sutuntablolari.h"
 #include "extras/acilisreklam.h"
 #include "session/girisformu.h"
 
@@ -21,6 +25,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextStream>
 
@@ -32,13 +37,55 @@ using korvan::test::IstemciOrtami;
 
 using namespace korvan::test::goruntu;
 
+namespace {
+
+// The window as the window manager maximised it, after a search, and the whole screen.
+bool tamEkran(TForm1 &form, const QDir &dir, const QString &ad)
+{
+    if (!QTest::qWaitForWindowExposed(&form))
+        return false;
+    bekle([&] { return form.baslangicBitti() && form.bannerYuklendi(); }, 30000);
+    bekle([&] { return QApplication::activeModalWidget() == nullptr; });
+    form.araedit()->setText(u"FREN"_s);
+    form.SpeedButton2Click();
+    StokListesiSayfasi *stok = form.katalog()->stokListesi;
+    bekle([&] { return !stok->aramaSuruyor(); });
+    // The window manager's maximised geometry has arrived once the size stays put.
+    QSize son;
+    bekle([&] {
+        const bool ayni = form.size() == son;
+        son = form.size();
+        QTest::qWait(200);
+        return ayni;
+    });
+    QTest::qWait(1500); // the ticker comes in from the right
+    const QRect ekranAlani = form.screen()->availableGeometry();
+    const QRect cerceve = form.frameGeometry();
+    const bool sigar = cerceve.width() <= ekranAlani.width() &&
+                       form.minimumSizeHint().width() <= ekranAlani.width();
+    const bool dar = stok->grid()->isColumnShown(kFiyatBilgisiSutunu);
+    out() << "  screen " << form.screen()->geometry().width() << 'x'
+          << form.screen()->geometry().height() << ", window " << cerceve.width() << 'x'
+          << cerceve.height() << (sigar ? " fits" : " DOES NOT FIT")
+          << (dar ? ", narrow grid" : ", wide grid") << ", minimum width "
+          << form.minimumSizeHint().width() << Qt::endl;
+    const QString yol = dir.filePath(ad + u".png"_s);
+    const bool kaydedildi = form.screen()->grabWindow(0).save(yol);
+    out() << (kaydedildi ? "  " : "  FAILED ") << yol << Qt::endl;
+    return kaydedildi && sigar;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     IstemciOrtami::evHazirla();
     UygulamaOncesiAyarlar();
     QApplication app(argc, argv);
     out().setEncoding(QStringConverter::Utf8);
-    const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"screenshots/app"_s);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const bool ekran = args.value(0) == u"--ekran"_s;
+    const QDir dir(args.value(ekran ? 1 : 0, u"screenshots/app"_s));
     QDir().mkpath(dir.path());
 
     IstemciOrtami ortam;
@@ -63,6 +110,8 @@ int main(int argc, char *argv[])
         out() << "login refused: " << ortam.mesajMetinleri().join(u" | "_s) << Qt::endl;
         return 1;
     }
+    if (ekran)
+        return tamEkran(*form, dir, args.value(2, u"ekran"_s)) ? 0 : 1;
     // A fixed size, so that the pictures do not depend on the screen.
     form->showNormal();
     form->setGeometry(0, 0, 1366, 768);

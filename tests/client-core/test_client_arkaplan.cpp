@@ -9,6 +9,7 @@
 #include "session/utils.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QSemaphore>
 #include <QTabWidget>
@@ -77,7 +78,6 @@ private slots:
         ArkaPlan([&] {
             workerThread = QThread::currentThread();
             release.acquire(); // holds the worker until Await has returned
-            QThread::msleep(30);
             workerEnded = true;
         }).Await([&] {
             continuationThread = QThread::currentThread();
@@ -91,7 +91,7 @@ private slots:
         QVERIFY(endedBeforeContinuation);
         QCOMPARE(continuationThread, QThread::currentThread());
         QVERIFY(workerThread != QThread::currentThread());
-        QTest::qWait(50);
+        QTRY_COMPARE(arkaPlanCalisanSayisi(), 0);
         QCOMPARE(runs, 1);
         QVERIFY(m_messages.isEmpty());
     }
@@ -126,7 +126,7 @@ private slots:
         }).Await([&] { done = true; });
         QTRY_VERIFY(done);
         QVERIFY(hata);
-        QTest::qWait(20);
+        QTRY_COMPARE(arkaPlanCalisanSayisi(), 0);
         QVERIFY(m_messages.isEmpty());
     }
 
@@ -141,13 +141,15 @@ private slots:
                 ++ended;
             }).Await([&, i] { order << QString::number(i); });
         // Let the workers end in the order 1, 2, 0 without running the event loop meanwhile.
+        int handedOver = 0;
         for (int i : {1, 2, 0}) {
-            const int before = ended;
             gates[i].release();
-            while (ended == before)
+            ++handedOver;
+            const QDeadlineTimer deadline(10000);
+            while (arkaPlanBekleyenDevamSayisi() < handedOver && !deadline.hasExpired())
                 QThread::msleep(1);
-            QThread::msleep(50); // the worker hands its continuation over right after it ends
         }
+        QCOMPARE(arkaPlanBekleyenDevamSayisi(), 3);
         QVERIFY(order.isEmpty());
         QTRY_COMPARE(order.size(), 3);
         QCOMPARE(order, (QStringList{u"1"_s, u"2"_s, u"0"_s}));
@@ -200,13 +202,18 @@ private slots:
     void tabLoadFailures_data()
     {
         QTest::addColumn<bool>("reachable");
-        QTest::newRow("service refuses the call") << true;
-        QTest::newRow("service unreachable") << false;
+        QTest::addColumn<QString>("message");
+        // The service's own text for its error; the connection message for no connection.
+        QTest::newRow("service refuses the call")
+            << true << u"Bu işlem için giriş yapmanız gerekiyor"_s;
+        QTest::newRow("service unreachable")
+            << false << u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s;
     }
 
     void tabLoadFailures()
     {
         QFETCH(bool, reachable);
+        QFETCH(QString, message);
         korvan::wire::Endpoint e = m_service.endpoint();
         if (!reachable)
             e.port = korvan::test::ServiceProcess::freePort();
@@ -220,7 +227,7 @@ private slots:
                           [&](bool hata) { hataSeen = hata; }});
         QTRY_COMPARE(m_messages.size(), 1);
         QVERIFY(hataSeen);
-        QCOMPARE(m_messages[0], u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_s);
+        QCOMPARE(m_messages[0], message);
         QCOMPARE(log,
                  (QStringList{u"gösterge açık"_s, u"ayır"_s, u"bağla"_s, u"gösterge kapalı"_s}));
     }

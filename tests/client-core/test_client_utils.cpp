@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QAtomicInt>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -63,6 +64,8 @@ public:
                         return;
                     const int n = requests.fetchAndAddOrdered(1);
                     const int status = statuses.value(qMin(n, int(statuses.size()) - 1));
+                    if (status == 0)
+                        return; // silent: the request gets no answer at all
                     const QByteArray b = status == 200 ? body : QByteArray("hata");
                     s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " +
                              QByteArray::number(b.size()) + "\r\nConnection: close\r\n\r\n" + b);
@@ -294,6 +297,26 @@ private slots:
         QCOMPARE(c.webHost, u"b2b.korvan.test"_s);
     }
 
+    void webSiteAddress_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("www form") << u"www.korvan.com.tr"_s << u"http://www.korvan.com.tr/"_s;
+        QTest::newRow("host and port") << u"127.0.0.1:8080"_s << u"http://127.0.0.1:8080/"_s;
+        QTest::newRow("own scheme kept")
+            << u"https://www.korvan.com.tr"_s << u"https://www.korvan.com.tr/"_s;
+        QTest::newRow("http with path")
+            << u" http://www.korvan.com.tr/tr/ "_s << u"http://www.korvan.com.tr/tr/"_s;
+    }
+    void webSiteAddress()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, opened);
+        Config c = Config::defaults();
+        c.webSite = configured;
+        QCOMPARE(c.webSiteUrl().toString(), opened);
+    }
+
     void loginReplyKeepsLocalMachineFields()
     {
         korvan::wire::TSonucBilgisi live;
@@ -328,6 +351,24 @@ private slots:
         ayar.pauseMs = 20;
         QCOMPARE(runAside([&] { return DisIpAl(ayar); }), u"203.0.113.7"_s);
         QCOMPARE(server.requests.loadRelaxed(), 3);
+    }
+
+    void externalAddressGivesUpOnASilentHost()
+    {
+        // The first request is never answered; the lookup stops reading after its time-out
+        // (1.5 s) and asks again, instead of hanging on to the silent request.
+        EchoServer server;
+        server.statuses = {0, 200};
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        DisIpAyari ayar;
+        QCOMPARE(ayar.timeoutMs, 1500);
+        ayar.host = u"127.0.0.1:%1"_s.arg(server.serverPort());
+        ayar.pauseMs = 20;
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(runAside([&] { return DisIpAl(ayar); }), u"203.0.113.7"_s);
+        QCOMPARE(server.requests.loadRelaxed(), 2);
+        QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
     }
 
     void externalAddressWaitsForTheNetwork()

@@ -555,8 +555,7 @@ void TestSeed::animatedGifHasAllFrames()
 void TestSeed::zipArchiveUnpacks()
 {
     const QString unzip = QStandardPaths::findExecutable(u"unzip"_s);
-    if (unzip.isEmpty())
-        QSKIP("unzip is not installed");
+    QVERIFY2(!unzip.isEmpty(), "unzip is needed to check the archive (scripts/install-deps)");
     QByteArray big;
     for (int i = 0; i < 2000; ++i)
         big += "satır " + QByteArray::number(i) + " fren balatası\n";

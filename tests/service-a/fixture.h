@@ -3,16 +3,7 @@
 // choices written straight into its database, so the tests can name exact
 // prices and owners whatever else the seed holds.
 
-#include "records.h"
-#include "serviceprocess.h"
-#include "table.h"
-#include "testdb.h"
-
-#include <QJsonObject>
-#include <QSqlDatabase>
-#include <QVariantList>
-
-#include <memory>
+#include "servicefixture.h"
 
 namespace korvan::test::a {
 
@@ -37,48 +28,17 @@ inline constexpr int kCargoKind = 901;
 inline constexpr int kCargoCompany = 901;
 inline constexpr int kOtherKindCompany = 902; // belongs to cargo kind 902
 
-struct Account
-{
-    const char16_t *computer;
-    const char16_t *user;
-    const char16_t *password;
-};
+using korvan::test::Account;
 inline constexpr Account kDealer{u"PC-BAYI1", u"BAYI1", u"SIFRE1"};       // type 3, kCustomer
 inline constexpr Account kOtherDealer{u"PC-BAYI2", u"BAYI2", u"SIFRE2"};  // type 0, kOtherCustomer
 inline constexpr Account kRepUser{u"PC-SATICI", u"SATICI1", u"SIFRE3"};   // type 2, kRep
 inline constexpr Account kType4{u"PC-TIP4", u"TIP4", u"SIFRE4"};          // type 4, kCustomer
 inline constexpr Account kInactiveUser{u"PC-PASIF", u"PASIF", u"SIFRE5"}; // type 3, not active
 
-class Fixture
+class Fixture : public ServiceFixture
 {
-public:
-    ~Fixture();
-    // Starts the service and writes the fixture data; false with a message on failure.
-    bool start(QString *error, bool seed = true);
-    ServiceProcess &service() { return *m_svc; }
-
-    // Runs SQL on the service's database from the test; throws std::runtime_error.
-    void sql(const QString &statement, const QVariantList &binds = {});
-    QVariant value(const QString &query, const QVariantList &binds = {});
-    bool onPostgres() { return isPostgres(db()); }
-
-    TestSession login(const Account &a) const;
-    // A copy of the session record of s, with another customer when carino is not 0.
-    static QJsonObject record(const TestSession &s, int carino = 0);
-
-private:
-    bool writeData(QString *error);
-    QSqlDatabase db();
-
-    std::unique_ptr<ServiceProcess> m_svc;
-    QString m_connection;
+protected:
+    void writeData() override;
 };
-
-// The table a call returned (its last value).
-wire::Table tableOf(const wire::CallOutcome &o);
-// Row index of the row whose column equals value, -1 when none.
-int findRow(const wire::Table &t, const QString &column, const QVariant &value);
-// The error text a call fails with; empty when it succeeds.
-QString callError(const TestSession &s, const QString &method, const QJsonArray &inputs);
 
 } // namespace korvan::test::a

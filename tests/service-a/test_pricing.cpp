@@ -1,4 +1,4 @@
-// Two-decimal rounding, the discount cascade, the discount text and line amounts.
+// The discount text, line amounts and rate checks of the service's prices.
 
 #include "domain/pricing.h"
 
@@ -12,52 +12,24 @@ class TestPricing : public QObject
     Q_OBJECT
 
 private slots:
-    void round2_data()
+    // The net prices themselves are checked with the shared money rules (tests/wire).
+    void discountText_data()
     {
-        QTest::addColumn<double>("x");
-        QTest::addColumn<double>("expected");
-        QTest::newRow("half up") << 0.125 << 0.13;
-        QTest::newRow("negative half away from zero") << -0.125 << -0.13;
-        QTest::newRow("binary noise of 1.005") << 1.005 << 1.01;
-        QTest::newRow("four decimals") << 1234.5678 << 1234.57;
-        QTest::newRow("below half") << 2.344999 << 2.34;
-        QTest::newRow("small value") << 0.004 << 0.0;
-        QTest::newRow("vat of 85.5 x 2") << 85.5 * 2 * 1.18 << 201.78;
-        QTest::newRow("large") << 9999999.995 << 10000000.0;
-    }
-    void round2()
-    {
-        QFETCH(double, x);
-        QFETCH(double, expected);
-        QCOMPARE(pricing::round2(x), expected);
-    }
-
-    void cascade_data()
-    {
-        QTest::addColumn<double>("price");
         QTest::addColumn<QList<double>>("rates");
-        QTest::addColumn<double>("net");
         QTest::addColumn<QString>("text");
-        QTest::newRow("10 then 5") << 100.0 << QList<double>{10, 5, 0, 0} << 85.5 << u"10+5"_s;
-        QTest::newRow("no discount") << 42.42 << QList<double>{0, 0, 0, 0} << 42.42 << u"0"_s;
-        QTest::newRow("gaps are skipped")
-            << 200.0 << QList<double>{0, 10, 0, 50} << 90.0 << u"10+50"_s;
-        QTest::newRow("negative rate ignored")
-            << 50.0 << QList<double>{-5, 10, 0, 0} << 45.0 << u"10"_s;
-        QTest::newRow("fraction") << 10.01 << QList<double>{12.5, 0, 0, 0} << 8.76 << u"12,5"_s;
-        QTest::newRow("all four") << 1000.0 << QList<double>{10, 10, 10, 10} << 656.1
-                                  << u"10+10+10+10"_s;
-        QTest::newRow("full discount") << 80.0 << QList<double>{100, 0, 0, 0} << 0.0 << u"100"_s;
+        QTest::newRow("10 then 5") << QList<double>{10, 5, 0, 0} << u"10+5"_s;
+        QTest::newRow("no discount") << QList<double>{0, 0, 0, 0} << u"0"_s;
+        QTest::newRow("gaps are skipped") << QList<double>{0, 10, 0, 50} << u"10+50"_s;
+        QTest::newRow("negative rate ignored") << QList<double>{-5, 10, 0, 0} << u"10"_s;
+        QTest::newRow("fraction") << QList<double>{12.5, 0, 0, 0} << u"12,5"_s;
+        QTest::newRow("all four") << QList<double>{10, 10, 10, 10} << u"10+10+10+10"_s;
+        QTest::newRow("full discount") << QList<double>{100, 0, 0, 0} << u"100"_s;
     }
-    void cascade()
+    void discountText()
     {
-        QFETCH(double, price);
         QFETCH(QList<double>, rates);
-        QFETCH(double, net);
         QFETCH(QString, text);
-        const pricing::Discounts d{rates[0], rates[1], rates[2], rates[3]};
-        QCOMPARE(pricing::netUnitPrice(price, d), net);
-        QCOMPARE(pricing::discountText(d), text);
+        QCOMPARE(pricing::discountText({rates[0], rates[1], rates[2], rates[3]}), text);
     }
 
     void lineAmounts_data()

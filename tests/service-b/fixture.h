@@ -5,15 +5,7 @@
 // payment, orders in every state, baskets and documents), so the tests can
 // name exact figures whatever else the seed holds.
 
-#include "records.h"
-#include "serviceprocess.h"
-#include "table.h"
-
-#include <QJsonObject>
-#include <QSqlDatabase>
-#include <QVariantList>
-
-#include <memory>
+#include "servicefixture.h"
 
 namespace korvan::test::b {
 
@@ -34,62 +26,17 @@ inline constexpr int kItem = 880501;           // B-STK-1
 inline constexpr int kDocument = 880601;       // stored as "../../gizli/fiyat listesi.pdf"
 inline constexpr int kHiddenDocument = 880602; // not published
 
-struct Account
-{
-    const char16_t *computer;
-    const char16_t *user;
-    const char16_t *password;
-};
+using korvan::test::Account;
 inline constexpr Account kDealer{u"PC-B-BAYI", u"BBAYI", u"BSIFRE1"}; // type 3, kCustomer
 inline constexpr Account kOtherDealer{u"PC-B-BAYI3", u"BBAYI3",
                                       u"BSIFRE3"}; // type 3, kOtherCustomer
 inline constexpr Account kRepUser{u"PC-B-TEMSILCI", u"BTEMSILCI", u"BSIFRE2"}; // type 1, kRep
 inline constexpr Account kType4{u"PC-B-TIP4", u"BTIP4", u"BSIFRE4"};           // type 4, kCustomer
 
-class Fixture
+class Fixture : public ServiceFixture
 {
-public:
-    ~Fixture();
-    bool start(QString *error);
-    ServiceProcess &service() { return *m_svc; }
-
-    // SQL on the service's database from the test; throws std::runtime_error.
-    void sql(const QString &statement, const QVariantList &binds = {});
-    QVariant value(const QString &query, const QVariantList &binds = {});
-    QList<QVariantList> rows(const QString &query, const QVariantList &binds = {});
-
-    TestSession login(const Account &a) const;
-    // A caller without a session (for the public methods).
-    TestSession anonymous() const;
-    // The session record of s, with another customer when carino is not 0.
-    static QJsonObject record(const TestSession &s, int carino = 0);
-
-private:
-    bool writeData(QString *error);
-    QSqlDatabase db();
-
-    std::unique_ptr<ServiceProcess> m_svc;
-    QString m_connection;
+protected:
+    void writeData() override;
 };
-
-// The table a call returned (its last value).
-wire::Table tableOf(const wire::CallOutcome &o);
-// The "fields" member of a record a call returned (its last value).
-QJsonObject fieldsOf(const wire::CallOutcome &o);
-// The error text a call fails with; empty when it succeeds.
-QString callError(const TestSession &s, const QString &method, const QJsonArray &inputs);
-
-// A call whose result is a stream: the outputs and the raw bytes that
-// followed the response, read to their end whatever was announced.
-struct StreamCall
-{
-    QJsonArray values;
-    qint64 announced = -1;
-    QByteArray bytes;
-};
-StreamCall callStream(const TestSession &s, const QString &method, const QJsonArray &inputs);
-
-// Day count of an ISO date, as dates travel.
-double day(const char *iso);
 
 } // namespace korvan::test::b

@@ -71,33 +71,20 @@ private slots:
         QCOMPARE(s.call(u"SepetSayisi"_s, {Fixture::record(s)}).values.last().toInt(), baskets);
     }
 
-    // The counters agree with the orders as stored, for a representative of
-    // the seeded data as well.
+    // The counters agree with the orders as stored, for the seed's own representative
+    // (DEMO-TEMSILCI-01, temsilci1, as README lists it; the seed is deterministic).
     void countersMatchStoredOrders()
     {
-        const QString computer =
-            fx.value(u"SELECT k.computer_id FROM computers k JOIN users u ON u.id = k.user_id "
-                     "WHERE u.user_type = 1 AND u.rep_id IS NOT NULL AND u.rep_id <> ? AND "
-                     "u.active = 1 "
-                     "ORDER BY u.id LIMIT 1"_s,
-                     {kRep})
-                .toString();
-        if (computer.isEmpty())
-            QSKIP("the seed has no representative of its own");
-        const QString user =
-            fx.value(u"SELECT u.user_name FROM computers k JOIN users u ON u.id = k.user_id "
-                     "WHERE k.computer_id = ?"_s,
-                     {computer})
-                .toString();
+        const QString user = u"temsilci1"_s;
         const TestSession seeded =
-            TestSession::login(fx.service().endpoint(), computer, user, u"1234"_s);
-        if (seeded.token.isEmpty())
-            QSKIP("the seeded representative's password is not the demo one");
+            TestSession::login(fx.service().endpoint(), u"DEMO-TEMSILCI-01"_s, user, u"1234"_s);
+        QVERIFY2(!seeded.token.isEmpty(), "the seeded representative cannot log in");
         const QJsonObject f =
             fieldsOf(seeded.call(u"TusSonuclariVer"_s, {Fixture::record(seeded)}));
         const QStringList fields{u"FAlindi"_s,     u"FOnaylandi"_s,
                                  u"FGoruldu"_s,    u"FParcaliHazirlandi"_s,
                                  u"FHazirlandi"_s, u"FSevkEdildi"_s};
+        int total = 0;
         for (int status = 1; status <= 6; ++status) {
             const int stored =
                 fx.value(
@@ -106,7 +93,9 @@ private slots:
                       {user, status})
                     .toInt();
             QCOMPARE(f[fields[status - 1]].toInt(), stored);
+            total += stored;
         }
+        QVERIFY2(total > 0, "the seeded representative's customers have no orders");
     }
 
     // A button lists the customers with something in that state; n counts

@@ -14,11 +14,11 @@ namespace korvan::test {
 
 struct ServiceOptions
 {
-    int items = 300;          // stock items to seed
+    int items = 300; // stock items to seed
     bool seed = true;
-    bool web = true;          // also start the web host on its own free port
-    QStringList extraArgs;    // more arguments for "serve"
-    QString dbUrl;            // another database (PostgreSQL); empty = a fresh SQLite file
+    bool web = true;       // also start the web host on its own free port
+    QStringList extraArgs; // more arguments for "serve"
+    QString dbUrl;         // another database (PostgreSQL); empty = a fresh SQLite file
 };
 
 class ServiceProcess
@@ -65,8 +65,8 @@ struct TestSession
     QJsonObject session; // the returned TSonucBilgisi as JSON
 
     // Logs in with BuyukGetir for the computer id and typed pair.
-    static TestSession login(const wire::Endpoint &e, const QString &computerId, const QString &user,
-                             const QString &password);
+    static TestSession login(const wire::Endpoint &e, const QString &computerId,
+                             const QString &user, const QString &password);
     wire::CallOutcome call(const QString &method, const QJsonArray &inputs) const;
 };
 

@@ -636,8 +636,8 @@ void TestGrid::excelExport()
     file.close();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({u"sepet.xlsx"_s}));
 
-    if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
-        QSKIP("unzip is not installed; the content is not checked");
+    QVERIFY2(!QStandardPaths::findExecutable(u"unzip"_s).isEmpty(),
+             "unzip is needed to check the workbook (scripts/install-deps)");
     auto part = [&](const QString &name) {
         QProcess unzip;
         unzip.start(u"unzip"_s, {u"-p"_s, path, name});

@@ -10,6 +10,7 @@
 #include "session/utils.h"
 #include "widgets/badgetabbar.h"
 #include "widgets/gosterge.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/grid.h"
 #include "widgets/marquee.h"
 
@@ -148,16 +149,18 @@ QWidget *TForm1::basligiKur()
     duzen->setContentsMargins(0, 0, 4, 0);
     duzen->setSpacing(0);
 
-    auto *image1 = new QLabel(panel1);
+    // The logo and the account labels give way on narrow screens (from 1024 pixels): the logo
+    // shrinks in proportion, the labels end in "…"; the banner and the menu button keep their
+    // size.
+    auto *image1 = new ScaledPicture(QIcon(u":/resim/logo.svg"_s), QSize(420, 96), panel1);
     image1->setObjectName(u"Image1"_s);
-    image1->setFixedWidth(435);
-    image1->setAlignment(Qt::AlignCenter);
-    image1->setPixmap(QIcon(u":/resim/logo.svg"_s).pixmap(QSize(420, 96)));
+    image1->setMaximumWidth(435);
     duzen->addWidget(image1);
 
     auto *gridPanel1 = new QWidget(panel1);
     gridPanel1->setObjectName(u"GridPanel1"_s);
-    gridPanel1->setFixedWidth(420);
+    gridPanel1->setMinimumWidth(260);
+    gridPanel1->setMaximumWidth(420);
     auto *izgara = new QGridLayout(gridPanel1);
     izgara->setContentsMargins(4, 8, 4, 8);
     izgara->setHorizontalSpacing(4);
@@ -169,17 +172,16 @@ QWidget *TForm1::basligiKur()
         auto *sabit = new QLabel(sabitler[i], gridPanel1);
         sabit->setProperty("sabit", true);
         sabit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto *deger = new QLabel(gridPanel1);
+        auto *deger = new ElidedLabel(gridPanel1);
         deger->setObjectName(adlar[i]);
         deger->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        deger->setWordWrap(true);
         izgara->addWidget(sabit, i, 0);
         izgara->addWidget(deger, i, 1);
         *degerler[i] = deger;
     }
     izgara->setColumnStretch(1, 1);
-    duzen->addWidget(gridPanel1);
-    duzen->addStretch(1);
+    duzen->addWidget(gridPanel1, 1);
+    duzen->addStretch(0);
 
     m_banner = new QLabel(panel1);
     m_banner->setObjectName(u"RxGIFAnimator1"_s);
@@ -264,7 +266,7 @@ void TForm1::sekmeleriKur()
     m_sayfalar->setObjectName(u"sPageControl1"_s);
     m_sayfalar->setIconSize(QSize(32, 32));
     m_sayfalar->setFont(tahoma(13, false));
-    m_sayfalar->setUsesScrollButtons(false);
+    m_sayfalar->setUsesScrollButtons(true); // every tab reachable on a narrow screen
     m_sayfalar->setDocumentMode(false);
     for (const SekmeTanimi &t : kSekmeler) {
         QWidget *sayfa = new QWidget;
@@ -416,7 +418,7 @@ void TForm1::SpeedButton1Click()
 
 void TForm1::websitemenu1Click()
 {
-    platform::shell().openUrl(QUrl(u"http://"_s + Config::current().webSite + u"/"_s));
+    platform::shell().openUrl(Config::current().webSiteUrl());
     m_araedit->selectAll();
     m_araedit->setFocus();
 }

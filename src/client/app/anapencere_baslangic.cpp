@@ -34,12 +34,6 @@ namespace {
 
 std::atomic<quint16> g_servisPortu{0};
 
-QString siteAdresi()
-{
-    const QString site = Config::current().webSite;
-    return site.contains(u"://"_s) ? site : u"http://"_s + site;
-}
-
 } // namespace
 
 void TForm1::setServisPortu(quint16 port)
@@ -63,7 +57,7 @@ bool TForm1::FormCreate()
 
     m_bagc.setHostName(Config::current().serviceHost);
     m_bagc.setPort(g_servisPortu ? g_servisPortu.load() : Config::kServicePort);
-    m_websitemenu1->setText(siteAdresi());
+    m_websitemenu1->setText(Config::current().webSite);
 
     GirisYap();
     if (!m_girisBasarili)

@@ -24,6 +24,8 @@ void UygulamaOncesiAyarlar()
 TForm1 *ProgramiBaslat()
 {
     KaynaklariYukle();
+    // Ties the windows to korvan-b2b.desktop (its icon and name in the desktop's task list).
+    QGuiApplication::setDesktopFileName(QStringLiteral("korvan-b2b"));
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     StilUygula(kUygulamaStili);
     GirisPencereleriniKur();

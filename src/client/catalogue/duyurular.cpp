@@ -1,6 +1,6 @@
 #include "catalogue/duyurular.h"
 
-#include "catalogue/hexcoz.h"
+#include "widgets/hexcoz.h"
 #include "catalogue/stoklistesi.h"
 #include "remote/proxy.h"
 #include "session/anapencerebaglami.h"

@@ -2,10 +2,7 @@
 
 #include "remote/dataset.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
+#include "money.h"
 
 namespace korvan::client {
 
@@ -13,41 +10,7 @@ using namespace Qt::StringLiterals;
 
 double IkiHaneYuvarla(double x)
 {
-    if (!std::isfinite(x) || x == 0)
-        return x == 0 ? 0.0 : x;
-    // The value as fifteen significant decimal digits: |x| = M * 10^(E - 14).
-    char buf[64];
-    const auto res =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
-    *res.ptr = '\0';
-    std::int64_t mantissa = 0;
-    const char *p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            mantissa = mantissa * 10 + (*p - '0');
-    const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-
-    // Hundredths: M * 10^(E - 12), rounded half up on the decimal digits.
-    const int shift = 12 - exponent;
-    double hundredths;
-    if (shift <= 0) {
-        hundredths = double(mantissa) * std::pow(10.0, -shift);
-    } else if (shift > 16) {
-        hundredths = 0;
-    } else {
-        std::int64_t divisor = 1;
-        for (int i = 0; i < shift; ++i)
-            divisor *= 10;
-        std::int64_t q = mantissa / divisor;
-        const std::int64_t rem = mantissa % divisor;
-        if (rem * 2 >= divisor)
-            ++q;
-        hundredths = double(q);
-    }
-    const double r = hundredths / 100.0;
-    if (r == 0)
-        return 0.0;
-    return x < 0 ? -r : r;
+    return wire::money::round2(x);
 }
 
 SepetToplamlari SepetToplamlariHesapla(const DataSet &sepet)
@@ -74,11 +37,7 @@ SepetToplamlari SepetToplamlariHesapla(const DataSet &sepet)
 
 double IndirimZinciri(double fiyat, const std::array<double, 4> &oranlar)
 {
-    double p = fiyat;
-    for (double oran : oranlar)
-        if (oran > 0)
-            p = p - p * oran / 100.0;
-    return p;
+    return wire::money::cascade(fiyat, oranlar);
 }
 
 AdminFiyatSonucu AdminFiyatHesapla(double birimFiyat, const std::array<double, 4> &oranlar,

@@ -12,8 +12,8 @@ namespace korvan::client {
 
 class DataSet;
 
-// x rounded to two decimals, an exact half away from zero. The decimal digits the user sees
-// decide (1.005 gives 1.01, although its binary value lies a hair below the half).
+// x rounded to two decimals, an exact half away from zero: wire::money::round2, the rule the
+// service prices with.
 double IkiHaneYuvarla(double x);
 
 // The totals panel of the basket, over the ticked lines (SEC = 1).
@@ -36,6 +36,7 @@ struct AdminFiyatSonucu
     double netFiyat = 0;
     double genelTutar = 0;
 };
+// wire::money::cascade.
 double IndirimZinciri(double fiyat, const std::array<double, 4> &oranlar);
 AdminFiyatSonucu AdminFiyatHesapla(double birimFiyat, const std::array<double, 4> &oranlar,
                                    double adet, double kdvOran);

@@ -57,7 +57,11 @@ SiparisPaneli::SiparisPaneli(AnaPencereBaglami &ana, Sepet &sepet, QWidget *pare
     kargocombo = new QComboBox(kargoKutusu);
     kargocombo->setEditable(false);
     uyarikargo = new QLabel(kargoKutusu);
-    uyarikargo->setFixedSize(210, 59);
+    // 210 pixels wide where the screen allows, narrower (wrapping) on a 1024-pixel screen.
+    uyarikargo->setFixedHeight(59);
+    uyarikargo->setMinimumWidth(140);
+    uyarikargo->setMaximumWidth(210);
+    uyarikargo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     uyarikargo->setWordWrap(true);
     uyarikargo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     uyarikargo->setStyleSheet(u"color: rgb(192, 57, 43);"_s);
@@ -73,6 +77,7 @@ SiparisPaneli::SiparisPaneli(AnaPencereBaglami &ana, Sepet &sepet, QWidget *pare
     aciklamagir->setFont(tahoma(11, true));
     aciklamagir->setStyleSheet(
         u"QPlainTextEdit { background: rgb(246, 249, 251); color: black; }"_s);
+    aciklamagir->setMinimumWidth(40);
     mesajYerlesim->addWidget(aciklamagir, 1);
 
     auto *toplamlar = new QGridLayout;

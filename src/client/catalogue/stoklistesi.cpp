@@ -173,11 +173,12 @@ void StokListesiSayfasi::AramaYap()
     wire::TSonucBilgisi kopya;
     kopya.Kopyala(m_ana.sbilgi());
     is.yukle = [stok = m_stok, kod = metin.toUpper(), kopya](TServerMethods1Client &proxy) {
-        // Every fault of the search (also a result without IND1) is a failed search.
+        // Every fault of the search is a failed search; a result of the wrong shape (also one
+        // without IND1) reads as a broken connection, an error of the service with its text.
         try {
             stok->loadFromTable(proxy.StokAraGetir(kod, kopya));
             if (!stok->hasColumn(u"IND1"))
-                throw RemoteError(u"IND1 sütunu yok"_s);
+                throw TransportError(u"IND1 sütunu yok"_s);
             FloatFormatla(*stok);
             return stok->recordCount();
         } catch (const RemoteError &) {
@@ -185,7 +186,7 @@ void StokListesiSayfasi::AramaYap()
         } catch (const TransportError &) {
             throw;
         } catch (const std::exception &e) {
-            throw RemoteError(QString::fromLocal8Bit(e.what()));
+            throw TransportError(QString::fromLocal8Bit(e.what()));
         }
     };
     QPointer<StokListesiSayfasi> ben(this);

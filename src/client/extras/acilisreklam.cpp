@@ -1,6 +1,6 @@
 #include "acilisreklam.h"
 
-#include "catalogue/hexcoz.h"
+#include "widgets/hexcoz.h"
 #include "remote/baglanti.h"
 #include "remote/proxy.h"
 #include "session/arkaplan.h"

@@ -27,6 +27,7 @@ QThreadPool &pool()
 }
 
 std::atomic<int> g_pending{0};
+std::atomic<int> g_handedOver{0}; // continuations posted to their thread, not yet started
 
 } // namespace
 
@@ -45,9 +46,11 @@ void TAwait::Await(TProc proc)
             workerError = std::current_exception();
         }
         async = nullptr;
+        ++g_handedOver;
         QMetaObject::invokeMethod(
             context,
             [proc = std::move(proc), workerError, context]() {
+                --g_handedOver;
                 context->deleteLater();
                 std::exception_ptr continuationError;
                 try {
@@ -69,6 +72,11 @@ void TAwait::Await(TProc proc)
 int arkaPlanCalisanSayisi()
 {
     return g_pending.load();
+}
+
+int arkaPlanBekleyenDevamSayisi()
+{
+    return g_handedOver.load();
 }
 
 bool arkaPlanBekle(int msecs)

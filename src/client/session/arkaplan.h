@@ -39,6 +39,8 @@ inline TAwait ArkaPlan(TProc async)
 
 // Workers still queued or running (for an orderly shutdown and for tests).
 int arkaPlanCalisanSayisi();
+// Continuations whose worker has ended and that wait for their thread's event loop (tests).
+int arkaPlanBekleyenDevamSayisi();
 // Waits up to msecs for every worker to end; false on time-out.
 bool arkaPlanBekle(int msecs = -1);
 

@@ -193,6 +193,7 @@ void Tgirisform::kur()
     m_sifre->setObjectName(u"sifre"_s);
     m_sifre->setGeometry(162, 372, 176, 28);
     m_sifre->setEchoMode(QLineEdit::Password);
+    m_sifre->setStyleSheet(u"lineedit-password-character: 42"_s); // "*" per character
     buyukHarfeZorla(m_sifre);
     m_adi->installEventFilter(this);
     m_sifre->installEventFilter(this);

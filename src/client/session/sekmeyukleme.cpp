@@ -61,6 +61,7 @@ void SekmeYukle(const Baglanti &ana, SekmeYukleme is)
     struct Durum
     {
         bool hata = false;
+        QString mesaj;      // the service's own text of an error it raised; empty: no connection
         bool bitti = false; // the load function returned
         int sayi = 0;
     };
@@ -85,8 +86,9 @@ void SekmeYukle(const Baglanti &ana, SekmeYukleme is)
             TServerMethods1Client proxy(*klon);
             durum->sayi = yukle ? yukle(proxy) : 0;
             durum->bitti = true;
-        } catch (const RemoteError &) {
+        } catch (const RemoteError &e) {
             durum->hata = true;
+            durum->mesaj = e.message().trimmed();
         } catch (const TransportError &) {
             durum->hata = true;
         }
@@ -100,7 +102,8 @@ void SekmeYukle(const Baglanti &ana, SekmeYukleme is)
         if (sonra)
             sonra(durum->hata);
         if (durum->hata)
-            MesajGoster(kBaglantiKurulamiyor, MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
+            MesajGoster(durum->mesaj.isEmpty() ? kBaglantiKurulamiyor : durum->mesaj,
+                        MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
     });
 }
 

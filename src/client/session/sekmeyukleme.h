@@ -3,7 +3,8 @@
 // detached while a worker fills the list over its own connection clone; then,
 // on the UI thread, the grid is reattached, the caption gets the row count as
 // a badge ("N=Title"), the indicator stops, and a failed load reads
-// "Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!".
+// "Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!" when the service could not be reached,
+// or the service's own text when it answered with an error.
 
 #include "remote/baglanti.h"
 
@@ -58,7 +59,7 @@ struct SekmeYukleme
 {
     std::shared_ptr<SekmeGorunumu> gorunum;
     // Worker: one or two calls on a proxy over the clone; returns the rows loaded.
-    // RemoteError and TransportError count as a failed load; other exceptions
+    // RemoteError (its text is shown) and TransportError count as a failed load; other exceptions
     // escape to the error box after the continuation.
     std::function<int(TServerMethods1Client &proxy)> yukle;
     // UI thread, after the grid is back (column adjustments); hata: the load failed.

@@ -25,7 +25,7 @@ struct DisIpAyari
 {
     QString host; // empty: the configured IP echo host
     int pauseMs = 1000;
-    int timeoutMs = 15000; // a request with no progress for this long fails
+    int timeoutMs = 1500; // read time-out: a request with no progress for this long fails
     std::function<bool()> iptal;
 };
 QString DisIpAl(const DisIpAyari &ayar = {});

@@ -355,6 +355,25 @@ void GridDelegate::paintGroupHeader(QPainter *painter, const QStyleOptionViewIte
     painter->restore();
 }
 
+// What every painter of a cell needs: the cell, its column and colours, decided once in paint().
+struct GridDelegate::Cell
+{
+    QPainter *painter;
+    const QStyleOptionViewItem &option;
+    const QModelIndex &index;
+    const GridModel *model;
+    const ColumnDef &def;
+    int row; // source row
+    int col;
+    QRect rect;
+    QRect textRect;
+    bool selected;
+    QBrush background;
+    QColor textColor;
+    const QWidget *widget;
+    QStyle *style;
+};
+
 void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                          const QModelIndex &index) const
 {
@@ -365,148 +384,186 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         return;
     }
     const GridStyle &st = m_grid->gridStyle();
-    const QRect r = option.rect;
     const bool selected = option.state.testFlag(QStyle::State_Selected);
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-
-    painter->save();
     QBrush background =
         selected ? QBrush(st.selection) : index.data(Qt::BackgroundRole).value<QBrush>();
     if (kind == GridModel::GroupFooterRow)
         background = st.footerBackground;
-    painter->fillRect(r, background);
-    const QColor fg = selected ? st.selectionText : option.palette.color(QPalette::Text);
-    painter->setPen(fg);
+    const Cell cell{painter,
+                    option,
+                    index,
+                    model,
+                    model->columns().at(index.column()),
+                    model->sourceRowAt(index.row()),
+                    index.column(),
+                    option.rect,
+                    option.rect.adjusted(kPad, 2, -kPad, -2),
+                    selected,
+                    background,
+                    selected ? st.selectionText : option.palette.color(QPalette::Text),
+                    option.widget,
+                    option.widget ? option.widget->style() : QApplication::style()};
+
+    painter->save();
+    painter->fillRect(cell.rect, background);
+    painter->setPen(cell.textColor);
     painter->setFont(option.font);
-
-    const int col = index.column();
-    const ColumnDef &def = model->columns().at(col);
-    const int row = model->sourceRowAt(index.row());
-    const QRect textRect = r.adjusted(kPad, 2, -kPad, -2);
-
-    auto drawText = [&](const QString &text, int alignment, bool wrap) {
-        if (wrap) {
-            painter->drawText(textRect, alignment | Qt::TextWordWrap, text);
-        } else {
-            if (text.contains(u'\n')) {
-                painter->drawText(textRect, alignment, text);
-                return;
-            }
-            const QFontMetrics &fm = option.fontMetrics;
-            if ((alignment & Qt::AlignRight) && fm.horizontalAdvance(text) > textRect.width()) {
-                // A number that does not fit
-                const QFont before = painter->font();
-                painter->setFont(shrunkToFit(before, text, textRect.width()));
-                painter->drawText(
-                    textRect, alignment,
-                    painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
-                painter->setFont(before);
-                return;
-            }
-            painter->drawText(textRect, alignment,
-                              fm.elidedText(text, Qt::ElideRight, textRect.width()));
-        }
-    };
-
     if (kind == GridModel::GroupFooterRow) {
-        QFont bold = option.font;
-        bold.setBold(true);
-        painter->setFont(bold);
-        drawText(index.data().toString(), Qt::AlignRight | Qt::AlignVCenter, false);
+        paintGroupFooter(cell);
     } else {
-        switch (def.kind) {
+        switch (cell.def.kind) {
         case ColumnKind::Text:
-            drawText(index.data().toString(), index.data(Qt::TextAlignmentRole).toInt(), def.wrap);
+            paintText(cell);
             break;
-        case ColumnKind::Memo: {
-            const int align =
-                def.alignment ? int(def.alignment) : int(Qt::AlignLeft | Qt::AlignTop);
-            drawText(index.data().toString(), align, true);
+        case ColumnKind::Memo:
+            paintMemo(cell);
             break;
-        }
-        case ColumnKind::Picture: {
-            const int image = model->imageIndex(row, col);
-            if (image >= 0 && image < def.imageList.size()) {
-                QPixmap pix = def.imageList.at(image);
-                const QSize room = r.adjusted(2, 2, -2, -2).size();
-                QSize size = pix.deviceIndependentSize().toSize();
-                if (size.width() > room.width() || size.height() > room.height())
-                    size.scale(room, Qt::KeepAspectRatio);
-                const Qt::Alignment h =
-                    def.alignment ? (def.alignment & Qt::AlignHorizontal_Mask) : Qt::AlignHCenter;
-                const QRect target = QStyle::alignedRect(Qt::LeftToRight, h | Qt::AlignVCenter,
-                                                         size, r.adjusted(2, 2, -2, -2));
-                painter->setRenderHint(QPainter::SmoothPixmapTransform);
-                painter->drawPixmap(target, pix);
-            }
+        case ColumnKind::Picture:
+            paintPicture(cell);
             break;
-        }
-        case ColumnKind::CheckBox: {
-            QStyleOptionButton box;
-            const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget);
-            const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, widget);
-            box.rect = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(w, h), r);
-            box.state = QStyle::State_Enabled |
-                        (model->isChecked(row, col) ? QStyle::State_On : QStyle::State_Off);
-            box.palette = option.palette;
-            style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+        case ColumnKind::CheckBox:
+            paintCheckBox(cell);
             break;
-        }
-        case ColumnKind::Button: {
-            QStyleOptionButton button;
-            button.rect = r.adjusted(3, 3, -3, -3);
-            button.text = def.buttonText.isEmpty() ? index.data().toString() : def.buttonText;
-            button.state = QStyle::State_Enabled | QStyle::State_Raised;
-            button.palette = option.palette;
-            button.fontMetrics = option.fontMetrics;
-            style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+        case ColumnKind::Button:
+            paintButton(cell);
             break;
-        }
-        case ColumnKind::Progress: {
-            QStyleOptionProgressBar bar;
-            const int h = qMin(r.height() - 6, option.fontMetrics.height() + 6);
-            bar.rect = QRect(r.left() + 3, r.center().y() - h / 2, r.width() - 6, h);
-            bar.minimum = 0;
-            bar.maximum = 1000;
-            const double max = def.progressMax > 0 ? def.progressMax : 100;
-            const double v = qBound(0.0, model->rawValue(row, col).toDouble() / max, 1.0);
-            bar.progress = int(v * 1000);
-            bar.textVisible = true;
-            bar.text = u"%"_s + QString::number(qRound(v * 100));
-            bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
-            bar.palette = option.palette;
-            bar.fontMetrics = option.fontMetrics;
-            style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+        case ColumnKind::Progress:
+            paintProgress(cell);
             break;
-        }
-        case ColumnKind::Custom: {
-            if (def.paint) {
-                CellPaintContext ctx;
-                ctx.dataSet = model->dataSet();
-                ctx.row = row;
-                ctx.viewRow = index.row();
-                ctx.selected = selected;
-                ctx.background = background;
-                ctx.textColor = fg;
-                ctx.font = option.font;
-                ctx.column = &def;
-                painter->save();
-                painter->setClipRect(r);
-                def.paint(painter, r, ctx);
-                painter->restore();
-            } else {
-                drawText(index.data().toString(), index.data(Qt::TextAlignmentRole).toInt(),
-                         def.wrap);
-            }
+        case ColumnKind::Custom:
+            paintCustom(cell);
             break;
-        }
         }
     }
     painter->setPen(st.gridLine);
-    painter->drawLine(r.topRight(), r.bottomRight());
-    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->drawLine(cell.rect.topRight(), cell.rect.bottomRight());
+    painter->drawLine(cell.rect.bottomLeft(), cell.rect.bottomRight());
     painter->restore();
+}
+
+void GridDelegate::drawCellText(const Cell &c, const QString &text, int alignment, bool wrap)
+{
+    QPainter *painter = c.painter;
+    if (wrap) {
+        painter->drawText(c.textRect, alignment | Qt::TextWordWrap, text);
+        return;
+    }
+    if (text.contains(u'\n')) {
+        painter->drawText(c.textRect, alignment, text);
+        return;
+    }
+    const QFontMetrics &fm = c.option.fontMetrics;
+    const int width = c.textRect.width();
+    if ((alignment & Qt::AlignRight) && fm.horizontalAdvance(text) > width) {
+        // A number that does not fit
+        const QFont before = painter->font();
+        painter->setFont(shrunkToFit(before, text, width));
+        painter->drawText(c.textRect, alignment,
+                          painter->fontMetrics().elidedText(text, Qt::ElideRight, width));
+        painter->setFont(before);
+        return;
+    }
+    painter->drawText(c.textRect, alignment, fm.elidedText(text, Qt::ElideRight, width));
+}
+
+void GridDelegate::paintGroupFooter(const Cell &c)
+{
+    QFont bold = c.option.font;
+    bold.setBold(true);
+    c.painter->setFont(bold);
+    drawCellText(c, c.index.data().toString(), Qt::AlignRight | Qt::AlignVCenter, false);
+}
+
+void GridDelegate::paintText(const Cell &c)
+{
+    drawCellText(c, c.index.data().toString(), c.index.data(Qt::TextAlignmentRole).toInt(),
+                 c.def.wrap);
+}
+
+void GridDelegate::paintMemo(const Cell &c)
+{
+    const int align = c.def.alignment ? int(c.def.alignment) : int(Qt::AlignLeft | Qt::AlignTop);
+    drawCellText(c, c.index.data().toString(), align, true);
+}
+
+void GridDelegate::paintPicture(const Cell &c)
+{
+    const int image = c.model->imageIndex(c.row, c.col);
+    if (image < 0 || image >= c.def.imageList.size())
+        return;
+    const QPixmap pix = c.def.imageList.at(image);
+    const QRect room = c.rect.adjusted(2, 2, -2, -2);
+    QSize size = pix.deviceIndependentSize().toSize();
+    if (size.width() > room.width() || size.height() > room.height())
+        size.scale(room.size(), Qt::KeepAspectRatio);
+    const Qt::Alignment h =
+        c.def.alignment ? (c.def.alignment & Qt::AlignHorizontal_Mask) : Qt::AlignHCenter;
+    const QRect target = QStyle::alignedRect(Qt::LeftToRight, h | Qt::AlignVCenter, size, room);
+    c.painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    c.painter->drawPixmap(target, pix);
+}
+
+void GridDelegate::paintCheckBox(const Cell &c)
+{
+    QStyleOptionButton box;
+    const int w = c.style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c.widget);
+    const int h = c.style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, c.widget);
+    box.rect = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(w, h), c.rect);
+    box.state = QStyle::State_Enabled |
+                (c.model->isChecked(c.row, c.col) ? QStyle::State_On : QStyle::State_Off);
+    box.palette = c.option.palette;
+    c.style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, c.painter, c.widget);
+}
+
+void GridDelegate::paintButton(const Cell &c)
+{
+    QStyleOptionButton button;
+    button.rect = c.rect.adjusted(3, 3, -3, -3);
+    button.text = c.def.buttonText.isEmpty() ? c.index.data().toString() : c.def.buttonText;
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    button.palette = c.option.palette;
+    button.fontMetrics = c.option.fontMetrics;
+    c.style->drawControl(QStyle::CE_PushButton, &button, c.painter, c.widget);
+}
+
+void GridDelegate::paintProgress(const Cell &c)
+{
+    QStyleOptionProgressBar bar;
+    const QRect r = c.rect;
+    const int h = qMin(r.height() - 6, c.option.fontMetrics.height() + 6);
+    bar.rect = QRect(r.left() + 3, r.center().y() - h / 2, r.width() - 6, h);
+    bar.minimum = 0;
+    bar.maximum = 1000;
+    const double max = c.def.progressMax > 0 ? c.def.progressMax : 100;
+    const double v = qBound(0.0, c.model->rawValue(c.row, c.col).toDouble() / max, 1.0);
+    bar.progress = int(v * 1000);
+    bar.textVisible = true;
+    bar.text = u"%"_s + QString::number(qRound(v * 100));
+    bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+    bar.palette = c.option.palette;
+    bar.fontMetrics = c.option.fontMetrics;
+    c.style->drawControl(QStyle::CE_ProgressBar, &bar, c.painter, c.widget);
+}
+
+void GridDelegate::paintCustom(const Cell &c)
+{
+    if (!c.def.paint) {
+        paintText(c);
+        return;
+    }
+    CellPaintContext ctx;
+    ctx.dataSet = c.model->dataSet();
+    ctx.row = c.row;
+    ctx.viewRow = c.index.row();
+    ctx.selected = c.selected;
+    ctx.background = c.background;
+    ctx.textColor = c.textColor;
+    ctx.font = c.option.font;
+    ctx.column = &c.def;
+    c.painter->save();
+    c.painter->setClipRect(c.rect);
+    c.def.paint(c.painter, c.rect, ctx);
+    c.painter->restore();
 }
 
 QSize GridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -105,6 +105,17 @@ public:
 private:
     void paintGroupHeader(QPainter *painter, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const;
+    // One painter per column kind; paint() fills the background and draws the grid lines.
+    struct Cell;
+    static void drawCellText(const Cell &c, const QString &text, int alignment, bool wrap);
+    static void paintGroupFooter(const Cell &c);
+    static void paintText(const Cell &c);
+    static void paintMemo(const Cell &c);
+    static void paintPicture(const Cell &c);
+    static void paintCheckBox(const Cell &c);
+    static void paintButton(const Cell &c);
+    static void paintProgress(const Cell &c);
+    static void paintCustom(const Cell &c);
 
     Grid *m_grid;
 };

@@ -1,4 +1,4 @@
-#include "domain/auth.h"
+#include "methods/auth.h"
 #include "seed/seed.h"
 #include "server/server.h"
 #include "store/store.h"
@@ -68,11 +68,13 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"korvan-service"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(KORVAN_VERSION));
     std::signal(SIGPIPE, SIG_IGN);
 
     QCommandLineParser p;
     p.setApplicationDescription(u"Korvan B2B order service"_s);
     p.addHelpOption();
+    p.addVersionOption();
     p.addOptions({
         {u"db"_s, u"Database: a SQLite file, sqlite:PATH or postgresql://user:pass@host:port/db"_s,
          u"url"_s},

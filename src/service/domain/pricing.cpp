@@ -1,8 +1,9 @@
 #include "domain/pricing.h"
 
+#include "money.h"
+
 #include <QStringList>
 
-#include <charconv>
 #include <cmath>
 
 namespace korvan::service::pricing {
@@ -11,32 +12,17 @@ using namespace Qt::StringLiterals;
 
 double round2(double x)
 {
-    if (!std::isfinite(x))
-        return 0;
-    // x * 100 at 15 significant digits removes the binary noise of values
-    // such as 1.005 before the half is decided.
-    char buf[32];
-    const auto written =
-        std::to_chars(buf, buf + sizeof buf, x * 100.0, std::chars_format::general, 15);
-    double scaled = x * 100.0;
-    std::from_chars(buf, written.ptr, scaled);
-    const double r = std::round(scaled); // halves away from zero
-    const double out = r / 100.0;
-    return out == 0 ? 0.0 : out; // no negative zero
+    return wire::money::round2(x);
 }
 
 double cascade(double price, const Discounts &rates)
 {
-    double p = price;
-    for (double r : rates)
-        if (r > 0)
-            p -= p * r / 100.0;
-    return p;
+    return wire::money::cascade(price, rates);
 }
 
 double netUnitPrice(double price, const Discounts &rates)
 {
-    return round2(cascade(price, rates));
+    return wire::money::netPrice(price, rates);
 }
 
 static QString rateText(double r)

@@ -5,22 +5,15 @@
 
 #include <QString>
 
-#include <array>
+#include "money.h"
 
 namespace korvan::service::pricing {
 
-using Discounts = std::array<double, 4>;
+using Discounts = wire::money::Discounts;
 
-// Rounds to two decimals, an exact half away from zero (0.125 -> 0.13,
-// -0.125 -> -0.13). The value is first taken at 15 significant digits, so
-// 1.005 (stored as 1.00499999...) rounds as the 1.005 everybody reads.
+// The shared money rules (wire/money.h) under the names the handlers use.
 double round2(double x);
-
-// Applies the rates one after another, each to the already reduced price;
-// a rate of 0 or less is skipped. Not rounded.
 double cascade(double price, const Discounts &rates);
-
-// The net unit price: cascade rounded to two decimals.
 double netUnitPrice(double price, const Discounts &rates);
 
 // "10+5" for 10, 5, 0, 0; "12,5" for a fraction (Turkish decimal comma);

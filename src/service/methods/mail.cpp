@@ -3,7 +3,7 @@
 // handed to the firm's SMTP server when one is configured. Without one it
 // stays queued for the staff.
 
-#include "domain/auth.h"
+#include "methods/auth.h"
 #include "methods/methods.h"
 #include "methods/registry.h"
 #include "reports/ledger.h"

@@ -7,6 +7,7 @@ class Registry;
 
 namespace korvan::service::methods {
 
+// clang-format off
 void registerSession(Registry &r);   // login and session: BuyukGetir, CikisGonder, SifremiUnuttum, ...
 void registerCatalogue(Registry &r); // stock search and lists, new and campaign items, mobile stock
 void registerBasket(Registry &r);    // basket lines, ticks, counts
@@ -17,5 +18,6 @@ void registerMedia(Registry &r);     // pictures, banner, ticker, opening screen
 void registerMail(Registry &r);      // mail and request forms
 void registerReports(Registry &r);   // PDF and period reports
 void registerMisc(Registry &r);      // echo, rates and the rest
+// clang-format on
 
 } // namespace korvan::service::methods

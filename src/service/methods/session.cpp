@@ -1,4 +1,4 @@
-#include "domain/auth.h"
+#include "methods/auth.h"
 #include "methods/methods.h"
 #include "methods/registry.h"
 #include "store/store.h"

@@ -2,6 +2,7 @@
 
 #include "domain/pricing.h"
 #include "message.h"
+#include "money.h"
 #include "store/store.h"
 
 #include <QStringList>
@@ -64,7 +65,7 @@ QString balanceMark(double balance)
 
 double round2(double v)
 {
-    return pricing::round2(v);
+    return wire::money::round2(v);
 }
 
 wire::Table tableWith(const QList<std::pair<QString, wire::ColumnType>> &columns)

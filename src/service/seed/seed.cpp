@@ -1,6 +1,6 @@
 #include "seed/seed.h"
 
-#include "domain/auth.h"
+#include "methods/auth.h"
 #include "domain/pricing.h"
 #include "domain/serviceerror.h"
 #include "seed/seedmedia.h"

@@ -1,6 +1,6 @@
 #include "server/dispatcher.h"
 
-#include "domain/auth.h"
+#include "methods/auth.h"
 #include "store/store.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The firm's pages: product photos, the card-payment page, the request form
 // and the home page.
 
-#include "domain/auth.h"
+#include "methods/auth.h"
 #include "domain/serviceerror.h"
 #include "store/store.h"
 #include "web/html.h"

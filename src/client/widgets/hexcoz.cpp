@@ -1,4 +1,4 @@
-#include "catalogue/hexcoz.h"
+#include "widgets/hexcoz.h"
 
 namespace korvan::client {
 

@@ -1,4 +1,4 @@
-#include "domain/auth.h"
+#include "methods/auth.h"
 
 #include "store/store.h"
 

@@ -1,0 +1,70 @@
+# Installation under the GNU directory layout and the Debian packages built from it
+# (scripts/package): korvan-b2b (the desktop client) and korvan-service (the order service,
+# korvan-call and the systemd units).
+include(GNUInstallDirs)
+
+# The programs print it for --version.
+foreach(program korvan-b2b korvan-service)
+  if(TARGET ${program})
+    target_compile_definitions(${program} PRIVATE KORVAN_VERSION="${PROJECT_VERSION}")
+  endif()
+endforeach()
+
+if(TARGET korvan-b2b)
+  install(TARGETS korvan-b2b RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT client)
+  install(FILES deploy/linux/korvan-b2b.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT client)
+  install(DIRECTORY deploy/linux/icons/hicolor
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT client)
+endif()
+
+install(TARGETS korvan-service korvan-call RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT service)
+# The units name the program by its installed path, known only when installing (a package
+# installs under /usr whatever prefix the build was configured with).
+set(KORVAN_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING
+    "Where the service's systemd units are installed, relative to the prefix")
+foreach(unit korvan-service@.service korvan-migrate.service)
+  install(CODE "
+    file(READ \"${PROJECT_SOURCE_DIR}/deploy/systemd/${unit}\" text)
+    string(REPLACE \"/usr/local/bin/\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\" text \"\${text}\")
+    set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KORVAN_SYSTEMD_UNIT_DIR}\")
+    message(STATUS \"Installing: \${dir}/${unit}\")
+    file(MAKE_DIRECTORY \"\${dir}\")
+    file(WRITE \"\${dir}/${unit}\" \"\${text}\")"
+    COMPONENT service)
+endforeach()
+install(FILES deploy/systemd/korvan.sysusers DESTINATION lib/sysusers.d RENAME korvan.conf
+        COMPONENT service)
+install(FILES deploy/systemd/korvan.env.example docs/operations.md docs/protocol.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvan-service COMPONENT service)
+
+# Debian packages, one per component.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korvan)
+set(CPACK_PACKAGE_VENDOR "Korvan")
+set(CPACK_PACKAGE_CONTACT "Korvan B2B <destek@korvan.example>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL client service)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# The shared libraries the programs link give most dependencies (dpkg-shlibdeps); the Qt
+# plug-ins they load at run time are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME korvan-b2b)
+set(CPACK_DEBIAN_CLIENT_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "xdg-utils")
+set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-dejavu-core")
+set(CPACK_COMPONENT_CLIENT_DESCRIPTION
+    "Korvan B2B desktop ordering client\n Stock search, basket, orders and account history for the dealers and sales\n representatives of an auto spare-parts wholesaler.")
+set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME korvan-service)
+set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql")
+set(CPACK_DEBIAN_SERVICE_PACKAGE_RECOMMENDS "systemd")
+set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/deploy/linux/service/postinst)
+set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_COMPONENT_SERVICE_DESCRIPTION
+    "Korvan B2B order service\n The order service the Korvan B2B client talks to (SQLite or PostgreSQL), its\n web host, the korvan-call operator tool and systemd units.")
+include(CPack)
