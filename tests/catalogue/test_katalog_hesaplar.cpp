@@ -6,13 +6,13 @@
 #include "catalogue/aramametni.h"
 #include "catalogue/duyurular.h"
 #include "catalogue/hesaplar.h"
-#include "widgets/hexcoz.h"
 #include "catalogue/kalemgirisi.h"
 #include "catalogue/siparisdenetimi.h"
 #include "catalogue/sutuntablolari.h"
 #include "remote/dataset.h"
 #include "widgets/asyncresim.h"
 #include "widgets/grid.h"
+#include "widgets/hexcoz.h"
 
 #include <QApplication>
 #include <QBuffer>

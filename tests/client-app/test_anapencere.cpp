@@ -17,9 +17,9 @@
 #include "session/girisformu.h"
 #include "session/utils.h"
 #include "widgets/badgetabbar.h"
-#include "widgets/kaynaklar.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/grid.h"
+#include "widgets/kaynaklar.h"
 #include "widgets/marquee.h"
 
 #include <QAction>

@@ -41,14 +41,16 @@ class TestServiceProtocol : public QObject
     {
         wire::Channel ch(m_svc->endpoint());
         ch.open();
-        return wire::invoke(ch, *wire::findMethod(u"EchoString"_s), {u"çalışıyor"_s}).values.at(0).toString();
+        return wire::invoke(ch, *wire::findMethod(u"EchoString"_s), {u"çalışıyor"_s})
+            .values.at(0)
+            .toString();
     }
 
 private slots:
     void initTestCase()
     {
-        m_svc = std::make_unique<test::ServiceProcess>(
-            test::ServiceOptions{.seed = false, .web = false, .extraArgs = {u"--frame-limit"_s, u"65536"_s}});
+        m_svc = std::make_unique<test::ServiceProcess>(test::ServiceOptions{
+            .seed = false, .web = false, .extraArgs = {u"--frame-limit"_s, u"65536"_s}});
         QString err;
         QVERIFY2(m_svc->start(&err), qPrintable(err));
         QCOMPARE(echo(), u"çalışıyor"_s);
@@ -59,37 +61,52 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("expected"); // part of the error text
         auto req = [](const char *method, QJsonArray params) {
-            return QJsonDocument(QJsonObject{{u"method"_s, QString::fromLatin1(method)}, {u"params"_s, params}})
+            return QJsonDocument(QJsonObject{{u"method"_s, QString::fromLatin1(method)},
+                                             {u"params"_s, params}})
                 .toJson(QJsonDocument::Compact);
         };
         QTest::newRow("not json") << QByteArray("merhaba{") << u"Geçersiz JSON"_s;
         QTest::newRow("json array") << QByteArray("[1,2]") << u"JSON nesnesi"_s;
-        QTest::newRow("method not text") << QByteArray("{\"method\":12,\"params\":[]}") << u"method"_s;
-        QTest::newRow("params not array") << QByteArray("{\"method\":\"TServerMethods1.EchoString\",\"params\":{}}")
-                                          << u"params"_s;
-        QTest::newRow("unknown method") << req("TServerMethods1.YokBoyle", {}) << u"Bilinmeyen yöntem"_s;
+        QTest::newRow("method not text")
+            << QByteArray("{\"method\":12,\"params\":[]}") << u"method"_s;
+        QTest::newRow("params not array")
+            << QByteArray("{\"method\":\"TServerMethods1.EchoString\",\"params\":{}}")
+            << u"params"_s;
+        QTest::newRow("unknown method")
+            << req("TServerMethods1.YokBoyle", {}) << u"Bilinmeyen yöntem"_s;
         QTest::newRow("no class prefix") << req("EchoString", {u"a"_s}) << u"Bilinmeyen yöntem"_s;
-        QTest::newRow("wrong case") << req("TServerMethods1.echostring", {u"a"_s}) << u"Bilinmeyen yöntem"_s;
-        QTest::newRow("too few") << req("TServerMethods1.EchoString", {}) << u"1 parametre bekler, 0 geldi"_s;
-        QTest::newRow("too many") << req("TServerMethods1.EchoString", {u"a"_s, u"b"_s}) << u"2 geldi"_s;
-        QTest::newRow("number for text") << req("TServerMethods1.EchoString", {5}) << u"metin bekleniyor"_s;
-        QTest::newRow("text for integer") << req("TServerMethods1.SepetVer2", {u"12"_s}) << u"tamsayı"_s;
-        QTest::newRow("fraction for integer") << req("TServerMethods1.SepetVer2", {1.5}) << u"tamsayı"_s;
-        QTest::newRow("integer overflow") << req("TServerMethods1.SepetVer2", {1e12}) << u"tamsayı"_s;
-        QTest::newRow("null for integer") << req("TServerMethods1.SepetVer2", {QJsonValue::Null}) << u"tamsayı"_s;
+        QTest::newRow("wrong case")
+            << req("TServerMethods1.echostring", {u"a"_s}) << u"Bilinmeyen yöntem"_s;
+        QTest::newRow("too few") << req("TServerMethods1.EchoString", {})
+                                 << u"1 parametre bekler, 0 geldi"_s;
+        QTest::newRow("too many") << req("TServerMethods1.EchoString", {u"a"_s, u"b"_s})
+                                  << u"2 geldi"_s;
+        QTest::newRow("number for text")
+            << req("TServerMethods1.EchoString", {5}) << u"metin bekleniyor"_s;
+        QTest::newRow("text for integer")
+            << req("TServerMethods1.SepetVer2", {u"12"_s}) << u"tamsayı"_s;
+        QTest::newRow("fraction for integer")
+            << req("TServerMethods1.SepetVer2", {1.5}) << u"tamsayı"_s;
+        QTest::newRow("integer overflow")
+            << req("TServerMethods1.SepetVer2", {1e12}) << u"tamsayı"_s;
+        QTest::newRow("null for integer")
+            << req("TServerMethods1.SepetVer2", {QJsonValue::Null}) << u"tamsayı"_s;
         QTest::newRow("text for double")
             << req("TServerMethods1.CariEkstreVer2", {1, u"dün"_s, 2.0}) << u"sayı bekleniyor"_s;
         QTest::newRow("record of another class")
             << req("TServerMethods1.StokAraGetir",
-                   {u"FREN"_s, QJsonObject{{u"type"_s, u"mobilstokunit.TMobilStok"_s}, {u"fields"_s, QJsonObject{}}}})
+                   {u"FREN"_s, QJsonObject{{u"type"_s, u"mobilstokunit.TMobilStok"_s},
+                                           {u"fields"_s, QJsonObject{}}}})
             << u"TSonucBilgisi kaydı bekleniyor"_s;
         QTest::newRow("record fields not object")
             << req("TServerMethods1.StokAraGetir",
-                   {u"FREN"_s, QJsonObject{{u"type"_s, u"baglantiu.TSonucBilgisi"_s}, {u"fields"_s, 3}}})
+                   {u"FREN"_s,
+                    QJsonObject{{u"type"_s, u"baglantiu.TSonucBilgisi"_s}, {u"fields"_s, 3}}})
             << u"fields"_s;
-        QTest::newRow("text for record") << req("TServerMethods1.StokAraGetir", {u"FREN"_s, u"x"_s})
-                                         << u"kaydı ya da null"_s;
-        QTest::newRow("no token") << req("TServerMethods1.SepetVer2", {1}) << u"giriş yapmanız gerekiyor"_s;
+        QTest::newRow("text for record")
+            << req("TServerMethods1.StokAraGetir", {u"FREN"_s, u"x"_s}) << u"kaydı ya da null"_s;
+        QTest::newRow("no token") << req("TServerMethods1.SepetVer2", {1})
+                                  << u"giriş yapmanız gerekiyor"_s;
         QTest::newRow("forged token")
             << QJsonDocument(QJsonObject{{u"method"_s, u"TServerMethods1.SepetVer2"_s},
                                          {u"params"_s, QJsonArray{1}},
@@ -110,7 +127,9 @@ private slots:
         QVERIFY2(err.contains(expected), qPrintable(err));
         const QByteArray good = rawExchange(
             s, wire::encodeFrame(R"({"method":"TServerMethods1.EchoString","params":["tekrar"]})"));
-        QCOMPARE(QJsonDocument::fromJson(good).object().value(u"result"_s).toArray().at(0).toString(), u"tekrar"_s);
+        QCOMPARE(
+            QJsonDocument::fromJson(good).object().value(u"result"_s).toArray().at(0).toString(),
+            u"tekrar"_s);
     }
 
     void oversizeFrameIsRefusedAndClosed()
@@ -126,7 +145,8 @@ private slots:
         QTcpSocket h;
         h.connectToHost(u"127.0.0.1"_s, m_svc->port());
         QVERIFY(h.waitForConnected(2000));
-        QVERIFY(errorOf(rawExchange(h, QByteArray("\xff\xff\xff\xff", 4))).contains(u"çok büyük"_s));
+        QVERIFY(
+            errorOf(rawExchange(h, QByteArray("\xff\xff\xff\xff", 4))).contains(u"çok büyük"_s));
         QCOMPARE(echo(), u"çalışıyor"_s);
     }
 
@@ -163,7 +183,8 @@ private slots:
         for (int i = 0; i < 50; ++i) {
             QString digits = QString::number(i);
             std::reverse(digits.begin(), digits.end());
-            QCOMPARE(wire::invoke(ch, *def, {u"abc%1"_s.arg(i)}).values.at(0).toString(), digits + u"cba"_s);
+            QCOMPARE(wire::invoke(ch, *def, {u"abc%1"_s.arg(i)}).values.at(0).toString(),
+                     digits + u"cba"_s);
         }
     }
 
@@ -176,7 +197,8 @@ private slots:
             for (int n = 0; n < 20; ++n) {
                 wire::Channel ch(e);
                 ch.open();
-                const auto r = wire::invoke(ch, *wire::findMethod(u"EchoString"_s), {u"c%1-%2"_s.arg(i).arg(n)});
+                const auto r = wire::invoke(ch, *wire::findMethod(u"EchoString"_s),
+                                            {u"c%1-%2"_s.arg(i).arg(n)});
                 if (r.values.at(0).toString() != u"c%1-%2"_s.arg(i).arg(n))
                     return false;
             }

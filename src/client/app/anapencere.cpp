@@ -9,8 +9,8 @@
 #include "session/sekmeyukleme.h"
 #include "session/utils.h"
 #include "widgets/badgetabbar.h"
-#include "widgets/gosterge.h"
 #include "widgets/elidedlabel.h"
+#include "widgets/gosterge.h"
 #include "widgets/grid.h"
 #include "widgets/marquee.h"
 

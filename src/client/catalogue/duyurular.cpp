@@ -1,10 +1,10 @@
 #include "catalogue/duyurular.h"
 
-#include "widgets/hexcoz.h"
 #include "catalogue/stoklistesi.h"
 #include "remote/proxy.h"
 #include "session/anapencerebaglami.h"
 #include "session/sekmeyukleme.h"
+#include "widgets/hexcoz.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,10 +1,10 @@
 #include "acilisreklam.h"
 
-#include "widgets/hexcoz.h"
 #include "remote/baglanti.h"
 #include "remote/proxy.h"
 #include "session/arkaplan.h"
 #include "widgets/gosterge.h"
+#include "widgets/hexcoz.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "seed/seed.h"
 
-#include "methods/auth.h"
 #include "domain/pricing.h"
 #include "domain/serviceerror.h"
+#include "methods/auth.h"
 #include "seed/seedmedia.h"
 #include "seed/seedutil.h"
 #include "store/store.h"

@@ -1,8 +1,8 @@
 // The firm's pages: product photos, the card-payment page, the request form
 // and the home page.
 
-#include "methods/auth.h"
 #include "domain/serviceerror.h"
+#include "methods/auth.h"
 #include "store/store.h"
 #include "web/html.h"
 #include "web/webroutes.h"
