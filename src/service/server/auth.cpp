@@ -26,9 +26,8 @@ QString issueToken(int userId)
     return QString::fromLatin1(body + '.' + sign(body));
 }
 
-std::optional<Caller> callerFromToken(const QString &token)
+static std::optional<int> tokenUser(const QByteArray &t)
 {
-    const QByteArray t = token.toLatin1();
     const int dot = t.lastIndexOf('.');
     if (dot <= 0)
         return std::nullopt;
@@ -51,6 +50,20 @@ std::optional<Caller> callerFromToken(const QString &token)
     const qint64 expiry = parts[1].toLongLong(&ok2);
     if (!ok1 || !ok2 || expiry < QDateTime::currentSecsSinceEpoch())
         return std::nullopt;
+    return userId;
+}
+
+bool tokenLooksValid(const QByteArray &token)
+{
+    return tokenUser(token).has_value();
+}
+
+std::optional<Caller> callerFromToken(const QString &token)
+{
+    const auto user = tokenUser(token.toLatin1());
+    if (!user)
+        return std::nullopt;
+    const int userId = *user;
     QSqlQuery q = exec(u"SELECT user_type, carino, active FROM users WHERE id = ?"_s, {userId});
     if (!q.next() || q.value(2).toInt() != 1)
         return std::nullopt;
@@ -67,8 +80,9 @@ QString hashPassword(const QString &password)
     QByteArray salt(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), 4);
     const QByteArray saltHex = salt.toHex();
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(saltHex + password.toUtf8()), QCryptographicHash::Sha256).toHex();
+    const QByteArray digest = QCryptographicHash::hash(QByteArray(saltHex + password.toUtf8()),
+                                                       QCryptographicHash::Sha256)
+                                  .toHex();
     return QString::fromLatin1(saltHex + '$' + digest);
 }
 
@@ -78,8 +92,9 @@ bool verifyPassword(const QString &password, const QString &stored)
     if (sep <= 0)
         return false;
     const QByteArray saltHex = stored.left(sep).toLatin1();
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(saltHex + password.toUtf8()), QCryptographicHash::Sha256).toHex();
+    const QByteArray digest = QCryptographicHash::hash(QByteArray(saltHex + password.toUtf8()),
+                                                       QCryptographicHash::Sha256)
+                                  .toHex();
     const QByteArray want = stored.mid(sep + 1).toLatin1();
     if (digest.size() != want.size())
         return false;

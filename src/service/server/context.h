@@ -29,6 +29,30 @@ private:
     QString m_message;
 };
 
+// A failure inside the service (database, unexpected state): the caller gets a
+// plain message, the details go to the service log only.
+class InternalError : public ServiceError
+{
+public:
+    explicit InternalError(const QString &detail, bool contention = false)
+        : ServiceError(plainMessage()), m_detail(detail), m_contention(contention)
+    {
+    }
+    const QString &detail() const { return m_detail; }
+    // Lock contention, a serialization failure or a deadlock: the whole call
+    // may be run again.
+    bool isContention() const { return m_contention; }
+    static QString plainMessage()
+    {
+        return QStringLiteral("Sunucuda beklenmeyen bir hata oluştu; lütfen biraz sonra tekrar "
+                              "deneyiniz");
+    }
+
+private:
+    QString m_detail;
+    bool m_contention = false;
+};
+
 struct Caller
 {
     bool authenticated = false;
@@ -46,6 +70,9 @@ public:
     const wire::MethodDef &method() const { return m_def; }
     const Caller &caller() const { return m_caller; }
     const std::optional<wire::Login> &login() const { return m_login; }
+    // The caller's network address.
+    const QString &origin() const { return m_origin; }
+    void setOrigin(const QString &address) { m_origin = address; }
 
     // Inputs by parameter name (the dispatcher has checked kinds already).
     QString text(const QString &name) const;
@@ -101,6 +128,7 @@ private:
     std::optional<QByteArray> m_resultText; // a table result as compact JSON
     std::optional<QByteArray> m_stream;
     QString m_authToken;
+    QString m_origin;
     mutable std::optional<QSet<int>> m_allowed;
 };
 
