@@ -45,7 +45,9 @@ QString checkTexts(const QJsonArray &inputs)
 
 void checkQuantity(double quantity)
 {
-    if (!std::isfinite(quantity) || quantity < kMinQuantity)
+    if (!std::isfinite(quantity) || quantity <= 0)
+        throw ServiceError(u"Miktar sıfırdan büyük olmalıdır"_s);
+    if (quantity < kMinQuantity)
         throw ServiceError(u"Miktar en az %1 olmalıdır"_s.arg(kMinQuantity));
     if (quantity > kMaxQuantity)
         throw ServiceError(u"Miktar en fazla %1 olabilir"_s.arg(qint64(kMaxQuantity)));
