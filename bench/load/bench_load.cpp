@@ -311,6 +311,45 @@ void hostile(const Proc &svc)
     }
 }
 
+// Callers that each open a new connection per EchoString call.
+void runEchoCallers(const wire::Endpoint &e, int callers, int seconds)
+{
+    std::mutex m;
+    QList<double> all;
+    std::atomic<int> failed{0};
+    QString firstError;
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::thread> threads;
+    for (int n = 0; n < callers; ++n)
+        threads.emplace_back([&] {
+            QList<double> mine;
+            QElapsedTimer t;
+            while (clock.elapsed() < seconds * 1000) {
+                t.start();
+                try {
+                    wire::Channel ch(e);
+                    ch.open();
+                    wire::invoke(ch, *wire::findMethod(u"EchoString"_s), {u"x"_s});
+                    mine.append(double(t.nsecsElapsed() / 1000));
+                } catch (const std::exception &ex) {
+                    if (++failed == 1) {
+                        std::lock_guard l(m);
+                        firstError = QString::fromUtf8(ex.what());
+                    }
+                }
+            }
+            std::lock_guard l(m);
+            all += mine;
+        });
+    for (auto &t : threads)
+        t.join();
+    out() << callers << " callers, new connection per call: "
+          << QString::number(all.size() / (clock.elapsed() / 1000.0), 'f', 0) << " calls/s, "
+          << bench::describe(bench::summarize(all)) << ", failed " << failed << " " << firstError
+          << Qt::endl;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -324,7 +363,8 @@ int main(int argc, char **argv)
                   {u"items"_s, u"Stock items to seed"_s, u"n"_s, u"2000"_s},
                   {u"service"_s, u"korvan-service binary"_s, u"path"_s},
                   {u"haproxy"_s, u"Two service processes behind HAProxy (PostgreSQL)"_s},
-                  {u"hostile"_s, u"Idle connections, oversize frames, password guesses"_s}});
+                  {u"hostile"_s, u"Idle connections, oversize frames, password guesses"_s},
+                  {u"echo"_s, u"N callers of EchoString, a new connection per call"_s, u"n"_s}});
     p.process(app);
     const QString bin = bench::serviceBinary(p.value(u"service"_s));
     const int dealers = p.value(u"dealers"_s).toInt();
@@ -334,6 +374,12 @@ int main(int argc, char **argv)
     out() << "database: " << (db.startsWith(u"postgres"_s) ? u"PostgreSQL"_s : u"SQLite"_s)
           << Qt::endl;
 
+    if (p.isSet(u"echo"_s)) {
+        const Proc svc = startService(bin, db);
+        runEchoCallers(wire::Endpoint{u"127.0.0.1"_s, svc.port}, p.value(u"echo"_s).toInt(),
+                       p.value(u"seconds"_s).toInt());
+        return 0;
+    }
     if (p.isSet(u"hostile"_s)) {
         const Proc svc = startService(bin, db);
         hostile(svc);

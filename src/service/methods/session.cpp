@@ -88,8 +88,7 @@ void buyukGetir(CallContext &c)
     auto &throttle = LoginThrottle::instance();
     if (tried) {
         if (const int wait = throttle.waitSeconds(userId, c.origin()); wait > 0) {
-            qWarning("login refused: user %d from %s, computer %s, %d s to wait", userId,
-                     qUtf8Printable(c.origin()), qUtf8Printable(computerId.left(200)), wait);
+            // Not logged one by one: a guesser must not fill the log either.
             throw ServiceError(u"Çok sayıda hatalı giriş denemesi yapıldı; lütfen %1 saniye "
                                "sonra tekrar deneyiniz"_s.arg(wait));
         }

@@ -143,8 +143,11 @@ bool Server::start(QString *error)
 Server::Connection *Server::oldestIdle(const QString &address) const
 {
     Connection *best = nullptr;
+    // A connection that has just come is never the one to go.
+    const qint64 settled = m_clock.elapsed() - 1000;
     for (Connection *c : m_connections) {
-        if (c->busy || c->closing || (!address.isNull() && c->address != address))
+        if (c->busy || c->closing || c->lastActivityMs > settled ||
+            (!address.isNull() && c->address != address))
             continue;
         if (!best || c->lastActivityMs < best->lastActivityMs)
             best = c;
@@ -187,6 +190,8 @@ void Server::incomingConnection(qintptr socketDescriptor)
     c->address = address;
     c->decoder = wire::FrameDecoder(m_options.frameLimit);
     c->lastActivityMs = m_clock.elapsed();
+    // The first frame is due within the deadline from the connection on.
+    c->frameStartMs = c->lastActivityMs;
     m_connections.insert(c->id, c);
     ++m_perAddress[address];
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -235,11 +240,11 @@ void Server::onReadable(Connection *c)
         const QByteArray bytes = c->socket->read(qMin(qMin(avail, room), want));
         if (bytes.isEmpty())
             break;
+        if (c->frameStartMs < 0)
+            c->frameStartMs = m_clock.elapsed();
         c->decoder.append(bytes);
         c->accounted += bytes.size();
         m_inFlight += bytes.size();
-        if (c->frameStartMs < 0)
-            c->frameStartMs = m_clock.elapsed();
         c->lastActivityMs = m_clock.elapsed();
         take(c);
         if (c->closing || c->busy)

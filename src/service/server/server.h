@@ -33,10 +33,10 @@ struct ServerOptions
     qint64 frameLimit = 1024 * 1024;           // any request frame
     qint64 preAuthFrameLimit = 64 * 1024;      // before the connection's first authenticated call
     qint64 inFlightLimit = 64LL * 1024 * 1024; // request bytes held at once, all connections
-    int frameDeadlineMs = 5000;                // from a frame's first byte to its last
-    int idleTimeoutMs = 60000;                 // between calls
-    int maxConnections = 4096;
-    int maxPerAddress = 256;
+    int frameDeadlineMs = 5000; // from a frame's first byte (or the connection) to its last
+    int idleTimeoutMs = 60000;  // between calls
+    int maxConnections = 8192;
+    int maxPerAddress = 1024;
 };
 
 class Server : public QTcpServer
