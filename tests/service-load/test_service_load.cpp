@@ -17,6 +17,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QtEndian>
 
 #include <atomic>
@@ -341,6 +343,83 @@ private slots:
                                            0.0, rb.Sirano(), line, 0.0, 0.0, 0.0});
         });
         QVERIFY2(e.contains(u"fiyat"_s), qPrintable(e));
+    }
+
+    // The web host judges a request by its head: a body announced too large
+    // is refused before it is read, "Connection: close" is honoured, single
+    // line form fields lose their line breaks and the e-mail must look like one.
+    void webHostJudgesTheHeadFirst()
+    {
+        test::ServiceProcess svc({.items = 10});
+        QString err;
+        QVERIFY2(svc.start(&err), qPrintable(err));
+        auto exchange = [&](const QByteArray &request, bool *closed) {
+            QTcpSocket s;
+            s.connectToHost(u"127.0.0.1"_s, svc.webPort());
+            if (!s.waitForConnected(2000))
+                return QByteArray();
+            s.write(request);
+            QByteArray answer;
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 3000 && s.state() == QAbstractSocket::ConnectedState)
+                if (s.waitForReadyRead(200))
+                    answer += s.readAll();
+            answer += s.readAll();
+            *closed = s.state() != QAbstractSocket::ConnectedState;
+            return answer;
+        };
+        bool closed = false;
+        QByteArray a = exchange("POST /formmailgonder.aspx HTTP/1.1\r\nHost: k\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\n"
+                                "Content-Length: 300000000\r\n\r\nfirmaadi=x",
+                                &closed);
+        QVERIFY2(a.startsWith("HTTP/1.1 413"), a.constData());
+        QVERIFY(closed);
+        a = exchange("GET /ip.php HTTP/1.1\r\nHost: k\r\nConnection: close\r\n\r\n", &closed);
+        QVERIFY2(a.startsWith("HTTP/1.1 200") && a.contains("Connection: close"), a.constData());
+        QVERIFY(closed);
+
+        auto post = [&](const QString &firm, const QString &mail) {
+            QUrlQuery form;
+            const QList<QPair<QString, QString>> fields = {{u"carino"_s, u"0"_s},
+                                                           {u"id"_s, u"PC-SATIR"_s},
+                                                           {u"firmaadi"_s, firm},
+                                                           {u"adres1"_s, u"Cad. 5"_s},
+                                                           {u"ilce"_s, u"Çankaya"_s},
+                                                           {u"sehir"_s, u"Ankara"_s},
+                                                           {u"telefon"_s, u"0312"_s},
+                                                           {u"yetkili"_s, u"Ayşe"_s},
+                                                           {u"kullaniciadi"_s, u"AYSE"_s},
+                                                           {u"sifre"_s, u"x"_s},
+                                                           {u"mail"_s, mail}};
+            QByteArrayList parts;
+            for (const auto &[k, v] : fields)
+                parts << QUrl::toPercentEncoding(k) + '=' + QUrl::toPercentEncoding(v);
+            const QByteArray body = parts.join('&');
+            bool c = false;
+            return exchange("POST /formmailgonder.aspx HTTP/1.1\r\nHost: k\r\nConnection: "
+                            "close\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                            "Content-Length: " +
+                                QByteArray::number(body.size()) + "\r\n\r\n" + body,
+                            &c);
+        };
+        a = post(u"Oto\r\nBcc: x@y.z"_s, u"ayse@"_s);
+        QVERIFY2(a.startsWith("HTTP/1.1 400") &&
+                     QString::fromUtf8(a).contains(u"Mail adresi geçersiz"_s),
+                 a.constData());
+        a = post(u"Oto\r\nBcc: x@y.z"_s, u"ayse@ornek.com.tr"_s);
+        QVERIFY2(a.startsWith("HTTP/1.1 200"), a.constData());
+        {
+            QSqlDatabase db = test::openServiceDatabase(svc.dbUrl(), u"web"_s, &err);
+            QVERIFY2(db.isOpen(), qPrintable(err));
+            QSqlQuery q =
+                test::runSql(db, u"SELECT firm_name FROM web_requests WHERE computer_id = "
+                                 "'PC-SATIR'"_s);
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), u"Oto Bcc: x@y.z"_s);
+        }
+        QSqlDatabase::removeDatabase(u"web"_s);
     }
 
     // A crash in the middle of a burst of orders: every acknowledged order is
