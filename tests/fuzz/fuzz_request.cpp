@@ -62,6 +62,8 @@ World &world()
     return *w;
 }
 
+qint64 g_frames = 0, g_requests = 0;
+
 void oneInput(const QByteArray &bytes)
 {
     World &w = world();
@@ -75,6 +77,7 @@ void oneInput(const QByteArray &bytes)
             const auto st = decoder.next(&payload);
             if (st != wire::FrameDecoder::Status::Frame)
                 break;
+            ++g_frames;
             Q_UNUSED(wire::Response::fromJson(payload, nullptr));
         }
         if (decoder.announcedLength() > decoder.limit())
@@ -83,6 +86,7 @@ void oneInput(const QByteArray &bytes)
     // The whole input as one request, with and without a valid session.
     QString err;
     if (auto req = wire::Request::fromJson(bytes, &err)) {
+        ++g_requests;
         Q_UNUSED(w.dispatcher->dispatch(*req, {u"fuzz"_s}));
         req->auth = w.token;
         const auto r = w.dispatcher->dispatch(*req, {u"fuzz"_s});
@@ -148,8 +152,44 @@ QList<QByteArray> seeds()
     return s;
 }
 
+// Replaces a parameter of a request with an odd value, keeping the JSON whole,
+// so that the dispatcher's checks and the handlers are reached often.
+QByteArray mutateParams(const QByteArray &b, QRandomGenerator &rng)
+{
+    QJsonObject o = QJsonDocument::fromJson(b).object();
+    QJsonArray params = o.value(u"params"_s).toArray();
+    if (params.isEmpty())
+        return b;
+    const QList<QJsonValue> odd = {
+        QJsonValue(0),
+        QJsonValue(-1),
+        QJsonValue(1e-300),
+        QJsonValue(1e308),
+        QJsonValue(-1e308),
+        QJsonValue(2147483647),
+        QJsonValue(4294967296.0),
+        QJsonValue(0.5),
+        QJsonValue(QString(u"a"_s + QChar(0) + u"b"_s)),
+        QJsonValue(QString(5000, u'ş')),
+        QJsonValue(u""_s),
+        QJsonValue(u"' OR 1=1 --"_s),
+        QJsonValue(u"../../etc/passwd"_s),
+        QJsonValue(QJsonValue::Null),
+        QJsonValue(true),
+        QJsonValue(QJsonArray{1, 2}),
+        QJsonValue(QJsonObject{{u"fields"_s, 3}}),
+        QJsonValue(QJsonObject{{u"fields"_s, QJsonObject{{u"FCARINO"_s, 1e308}}}})};
+    const int n = 1 + rng.bounded(2);
+    for (int i = 0; i < n; ++i)
+        params[rng.bounded(int(params.size()))] = odd.at(rng.bounded(int(odd.size())));
+    o.insert(u"params"_s, params);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
 QByteArray mutate(QByteArray b, QRandomGenerator &rng, const QList<QByteArray> &pool)
 {
+    if (rng.bounded(2) == 0)
+        return mutateParams(b, rng);
     static const QList<QByteArray> tokens = {"\\u0000",
                                              "1e308",
                                              "-1e308",
@@ -220,7 +260,9 @@ int main(int argc, char **argv)
         oneInput(s);
     for (qint64 n = 0; n < runs; ++n)
         oneInput(mutate(pool.at(rng.bounded(int(pool.size()))), rng, pool));
-    printf("fuzz: %lld inputs (seed %u) without a fault\n", (long long)(runs + pool.size()), seed);
+    printf("fuzz: %lld inputs (seed %u) without a fault; %lld frames decoded, %lld requests "
+           "dispatched\n",
+           (long long)(runs + pool.size()), seed, (long long)g_frames, (long long)g_requests);
     return 0;
 }
 

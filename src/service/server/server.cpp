@@ -18,6 +18,9 @@ namespace {
 
 // Bytes Qt may hold per socket before we take them: the rest waits in the kernel.
 constexpr qint64 kSocketReadBuffer = 16 * 1024;
+// A caller's next frame is not read while more than this of its answers waits
+// to be sent: one who never reads cannot make the service hold its answers.
+constexpr qint64 kWriteBacklog = 256 * 1024;
 // How much of a large first frame is looked at for its session token.
 constexpr qint64 kTokenPeek = 1024;
 
@@ -202,8 +205,12 @@ void Server::incomingConnection(qintptr socketDescriptor)
             onReadable(c);
     });
     connect(socket, &QTcpSocket::bytesWritten, this, [this, id] {
-        if (Connection *c = m_connections.value(id))
-            c->lastActivityMs = m_clock.elapsed();
+        Connection *c = m_connections.value(id);
+        if (!c)
+            return;
+        c->lastActivityMs = m_clock.elapsed();
+        if (!c->busy && !c->closing && c->socket->bytesToWrite() <= kWriteBacklog)
+            onReadable(c);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, id] {
         if (Connection *c = m_connections.value(id)) {
@@ -217,7 +224,7 @@ void Server::incomingConnection(qintptr socketDescriptor)
 
 void Server::onReadable(Connection *c)
 {
-    if (c->closing || c->busy)
+    if (c->closing || c->busy || c->socket->bytesToWrite() > kWriteBacklog)
         return; // the rest waits until the answer is out
     for (;;) {
         const qint64 avail = c->socket->bytesAvailable();
@@ -385,8 +392,8 @@ void Server::sweep()
             continue;
         } else if (c->frameStartMs >= 0 && now - c->frameStartMs > m_options.frameDeadlineMs) {
             late.append(c);
-        } else if (c->socket->bytesToWrite() == 0 &&
-                   now - c->lastActivityMs > m_options.idleTimeoutMs) {
+        } else if (now - c->lastActivityMs > m_options.idleTimeoutMs) {
+            // Idle, or its answer has not moved for as long.
             idle.append(c);
         }
     }
