@@ -24,6 +24,8 @@ public:
     // Takes up to max raw bytes that are already buffered.
     QByteArray takeRaw(qint64 max);
     qint64 buffered() const { return m_buf.size(); }
+    // A copy of up to n buffered bytes from offset, without taking them.
+    QByteArray peek(qint64 offset, qint64 n) const { return m_buf.mid(offset, n); }
     qint64 limit() const { return m_limit; }
     // Length announced by the buffered header, or -1 when fewer than 4 bytes.
     qint64 announcedLength() const;

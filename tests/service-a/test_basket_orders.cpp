@@ -448,12 +448,12 @@ private slots:
                                "FOR EACH ROW EXECUTE FUNCTION test_fail_line()"_s}
                 << QStringList{u"DROP TRIGGER test_fail_line ON order_lines"_s,
                                u"DROP FUNCTION test_fail_line()"_s}
-                << u"deneme hatası"_s;
+                << u"beklenmeyen bir hata"_s; // the database's text stays in the log
         else
             QTest::newRow("writing a line fails")
                 << QStringList{u"CREATE TRIGGER test_fail_line BEFORE INSERT ON order_lines WHEN "
                                "NEW.stokno = 990103 BEGIN SELECT RAISE(ABORT, 'deneme hatası'); END"_s}
-                << QStringList{u"DROP TRIGGER test_fail_line"_s} << u"deneme hatası"_s;
+                << QStringList{u"DROP TRIGGER test_fail_line"_s} << u"beklenmeyen bir hata"_s;
         QTest::newRow("item withdrawn from sale")
             << QStringList{u"UPDATE stock_items SET active = 0 WHERE stokno = 990103"_s}
             << QStringList{u"UPDATE stock_items SET active = 1 WHERE stokno = 990103"_s}

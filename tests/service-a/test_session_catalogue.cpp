@@ -67,16 +67,16 @@ private slots:
                                 << true << 1 << 3 << kCustomer;
         QTest::newRow("representative")
             << u"PC-SATICI"_s << u"SATICI1"_s << u"SIFRE3"_s << true << true << true << 1 << 2 << 0;
-        QTest::newRow("wrong password") << u"PC-BAYI1"_s << u"BAYI1"_s << u"SIFRE9"_s << true
-                                        << false << false << 1 << 3 << kCustomer;
+        QTest::newRow("wrong password")
+            << u"PC-BAYI1"_s << u"BAYI1"_s << u"SIFRE9"_s << true << false << false << 0 << 1 << 0;
         QTest::newRow("user name in small letters") << u"PC-BAYI1"_s << u"bayi1"_s << u"SIFRE1"_s
                                                     << true << true << true << 1 << 3 << kCustomer;
-        QTest::newRow("password in small letters") << u"PC-BAYI1"_s << u"BAYI1"_s << u"sifre1"_s
-                                                   << true << false << false << 1 << 3 << kCustomer;
-        QTest::newRow("another user's pair") << u"PC-BAYI1"_s << u"BAYI2"_s << u"SIFRE2"_s << true
-                                             << false << false << 1 << 3 << kCustomer;
+        QTest::newRow("password in small letters")
+            << u"PC-BAYI1"_s << u"BAYI1"_s << u"sifre1"_s << true << false << false << 0 << 1 << 0;
+        QTest::newRow("another user's pair")
+            << u"PC-BAYI1"_s << u"BAYI2"_s << u"SIFRE2"_s << true << false << false << 0 << 1 << 0;
         QTest::newRow("empty pair")
-            << u"PC-BAYI1"_s << u""_s << u""_s << true << false << false << 1 << 3 << kCustomer;
+            << u"PC-BAYI1"_s << u""_s << u""_s << true << false << false << 0 << 1 << 0;
         QTest::newRow("inactive account") << u"PC-PASIF"_s << u"PASIF"_s << u"SIFRE5"_s << true
                                           << true << false << 0 << 3 << kCustomer;
         QTest::newRow("unknown computer") << u"PC-YOK-1234"_s << u"BAYI1"_s << u"SIFRE1"_s << false
@@ -110,7 +110,8 @@ private slots:
         // Every answer names the version clients must run, so an unknown
         // computer reaches the request form and not the self-update.
         QCOMPARE(b.Version(), 6);
-        if (!known)
+        // Without the right pair nothing but the computer and version is told.
+        if (!known || !matches)
             return;
         QVERIFY(b.Sirano() > 0);
         QCOMPARE(b.SaticiNo(), kRep);

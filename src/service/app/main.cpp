@@ -1,4 +1,6 @@
 #include "methods/auth.h"
+#include "methods/throttle.h"
+#include "seed/loaddealers.h"
 #include "seed/seed.h"
 #include "server/server.h"
 #include "store/store.h"
@@ -56,6 +58,8 @@ int usage(const QCommandLineParser &p)
              "  seed --items N              fill an empty database with demo data\n"
              "  bind <computer-id> <user>   bind a computer identifier to a user account\n"
              "  adduser <user> <password>   add a user (--type, --carino, --rep-user)\n"
+             "  loaddealers N               add dealers yuk1..yukN (computers YUK-1..N) for load "
+             "tests\n"
           << Qt::flush;
     return 2;
 }
@@ -84,7 +88,23 @@ int main(int argc, char *argv[])
         {u"web-port"_s, u"Web host port (0 = no web host)"_s, u"port"_s, u"8080"_s},
         {u"workers"_s, u"Worker threads"_s, u"n"_s, u"32"_s},
         {u"frame-limit"_s, u"Largest request frame in bytes"_s, u"bytes"_s,
-         QString::number(64LL * 1024 * 1024)},
+         QString::number(ServerOptions{}.frameLimit)},
+        {u"pre-auth-frame-limit"_s, u"Largest request frame before a call is authenticated"_s,
+         u"bytes"_s, QString::number(ServerOptions{}.preAuthFrameLimit)},
+        {u"in-flight-limit"_s, u"Request bytes held in memory at once"_s, u"bytes"_s,
+         QString::number(ServerOptions{}.inFlightLimit)},
+        {u"frame-deadline"_s, u"Time for a request frame to arrive whole"_s, u"ms"_s,
+         QString::number(ServerOptions{}.frameDeadlineMs)},
+        {u"idle-timeout"_s, u"Idle time after which a connection is closed"_s, u"ms"_s,
+         QString::number(ServerOptions{}.idleTimeoutMs)},
+        {u"max-connections"_s, u"Open connections in all"_s, u"n"_s,
+         QString::number(ServerOptions{}.maxConnections)},
+        {u"max-per-address"_s, u"Open connections per address"_s, u"n"_s,
+         QString::number(ServerOptions{}.maxPerAddress)},
+        {u"login-lock-after"_s, u"Failed logins after which an account is locked"_s, u"n"_s,
+         QString::number(LoginThrottleSettings{}.lockAfter)},
+        {u"login-lock-seconds"_s, u"Length of an account lock"_s, u"s"_s,
+         QString::number(LoginThrottleSettings{}.lockSeconds)},
         {u"items"_s, u"Stock items for seed"_s, u"n"_s, u"2000"_s},
         {u"seed"_s, u"Random seed for seed"_s, u"n"_s, u"20261211"_s},
         {u"web-url"_s, u"The firm's web host as clients reach it"_s, u"url"_s},
@@ -143,6 +163,14 @@ int main(int argc, char *argv[])
         out() << "bound " << args[1] << " to " << args[2] << Qt::endl;
         return 0;
     }
+    if (cmd == u"loaddealers"_s) {
+        if (args.size() != 2 || args[1].toInt() <= 0)
+            return usage(p);
+        if (!addLoadDealers(args[1].toInt(), &error))
+            return fail(error);
+        out() << "load dealers yuk1..yuk" << args[1] << " ready" << Qt::endl;
+        return 0;
+    }
     if (cmd == u"adduser"_s) {
         if (args.size() != 3)
             return usage(p);
@@ -170,6 +198,17 @@ int main(int argc, char *argv[])
     so.bindAddress = p.value(u"bind"_s);
     so.workers = p.value(u"workers"_s).toInt();
     so.frameLimit = p.value(u"frame-limit"_s).toLongLong();
+    so.preAuthFrameLimit = p.value(u"pre-auth-frame-limit"_s).toLongLong();
+    so.inFlightLimit = p.value(u"in-flight-limit"_s).toLongLong();
+    so.frameDeadlineMs = p.value(u"frame-deadline"_s).toInt();
+    so.idleTimeoutMs = p.value(u"idle-timeout"_s).toInt();
+    so.maxConnections = p.value(u"max-connections"_s).toInt();
+    so.maxPerAddress = p.value(u"max-per-address"_s).toInt();
+    LoginThrottleSettings lt;
+    lt.lockAfter = p.value(u"login-lock-after"_s).toInt();
+    lt.lockSeconds = p.value(u"login-lock-seconds"_s).toInt();
+    lt.maxDelaySeconds = qMin(lt.maxDelaySeconds, lt.lockSeconds);
+    LoginThrottle::instance().configure(lt);
     // The web host first: whoever finds the order port open finds the web pages too.
     std::unique_ptr<WebHost> web;
     const quint16 webPort = quint16(p.value(u"web-port"_s).toUInt());

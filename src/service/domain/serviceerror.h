@@ -22,4 +22,28 @@ private:
     QString m_message;
 };
 
+// A failure inside the service (database, unexpected state): the caller gets a
+// plain message, the details go to the service log only.
+class InternalError : public ServiceError
+{
+public:
+    explicit InternalError(const QString &detail, bool contention = false)
+        : ServiceError(plainMessage()), m_detail(detail), m_contention(contention)
+    {
+    }
+    const QString &detail() const { return m_detail; }
+    // Lock contention, a serialization failure or a deadlock: the whole call
+    // may be run again.
+    bool isContention() const { return m_contention; }
+    static QString plainMessage()
+    {
+        return QStringLiteral("Sunucuda beklenmeyen bir hata oluştu; lütfen biraz sonra tekrar "
+                              "deneyiniz");
+    }
+
+private:
+    QString m_detail;
+    bool m_contention = false;
+};
+
 } // namespace korvan::service

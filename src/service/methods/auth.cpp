@@ -26,9 +26,8 @@ QString issueToken(int userId)
     return QString::fromLatin1(body + '.' + sign(body));
 }
 
-std::optional<Caller> callerFromToken(const QString &token)
+static std::optional<int> tokenUser(const QByteArray &t)
 {
-    const QByteArray t = token.toLatin1();
     const int dot = t.lastIndexOf('.');
     if (dot <= 0)
         return std::nullopt;
@@ -51,6 +50,20 @@ std::optional<Caller> callerFromToken(const QString &token)
     const qint64 expiry = parts[1].toLongLong(&ok2);
     if (!ok1 || !ok2 || expiry < QDateTime::currentSecsSinceEpoch())
         return std::nullopt;
+    return userId;
+}
+
+bool tokenLooksValid(const QByteArray &token)
+{
+    return tokenUser(token).has_value();
+}
+
+std::optional<Caller> callerFromToken(const QString &token)
+{
+    const auto user = tokenUser(token.toLatin1());
+    if (!user)
+        return std::nullopt;
+    const int userId = *user;
     QSqlQuery q = exec(u"SELECT user_type, carino, active FROM users WHERE id = ?"_s, {userId});
     if (!q.next() || q.value(2).toInt() != 1)
         return std::nullopt;

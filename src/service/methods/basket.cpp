@@ -1,5 +1,6 @@
 #include "methods/basket_lines.h"
 #include "methods/catalogue_stock.h"
+#include "methods/input_limits.h"
 #include "methods/methods.h"
 #include "methods/registry.h"
 #include "store/store.h"
@@ -138,10 +139,7 @@ wire::TMobilSepetler mobileBasket(int carino)
 
 void checkQuantity(double miktar)
 {
-    if (!std::isfinite(miktar) || miktar <= 0)
-        throw ServiceError(u"Miktar sıfırdan büyük olmalıdır"_s);
-    if (miktar > kMaxQuantity)
-        throw ServiceError(u"Miktar çok büyük"_s);
+    limits::checkQuantity(miktar);
 }
 
 // The customer a basket call works for: the given number, else the caller's own.
@@ -215,7 +213,13 @@ int addToBasket(CallContext &c)
         exec(u"UPDATE basket_lines SET quantity = quantity + ? "
              "WHERE id = (SELECT MIN(id) FROM basket_lines WHERE carino = ? AND stokno = ?)"_s,
              {miktar, carino, stokno});
-    if (up.numRowsAffected() <= 0) {
+    if (up.numRowsAffected() > 0) {
+        up.finish();
+        limits::checkLineQuantity(
+            scalar(u"SELECT MAX(quantity) FROM basket_lines WHERE carino = ? AND stokno = ?"_s,
+                   {carino, stokno}, 0.0)
+                .toDouble());
+    } else {
         exec(u"INSERT INTO basket_lines(carino, stokno, barcode, item_name, quantity, unit_price, "
              "vat_rate, discount1, discount2, discount3, discount4, campaign, selected, "
              "giver_user_id, line_date, line_time, currency, rate_tl) "
@@ -253,8 +257,7 @@ int changeLine(CallContext &c, const pricing::Discounts &rates)
             if (r < 0)
                 r = 0;
         price = c.number(u"fiyat"_s);
-        if (!std::isfinite(price) || price < 0)
-            throw ServiceError(u"Birim fiyat geçersiz"_s);
+        limits::checkPrice(price);
         if (!pricing::validRates(given))
             throw ServiceError(u"İndirim oranları 0 ile 100 arasında olmalıdır"_s);
         newRates = given;

@@ -27,6 +27,9 @@ public:
     const wire::MethodDef &method() const { return m_def; }
     const Caller &caller() const { return m_caller; }
     const std::optional<wire::Login> &login() const { return m_login; }
+    // The caller's network address.
+    const QString &origin() const { return m_origin; }
+    void setOrigin(const QString &address) { m_origin = address; }
 
     // Inputs by parameter name (the dispatcher has checked kinds already).
     QString text(const QString &name) const;
@@ -82,6 +85,7 @@ private:
     std::optional<QByteArray> m_resultText; // a table result as compact JSON
     std::optional<QByteArray> m_stream;
     QString m_authToken;
+    QString m_origin;
     mutable std::optional<QSet<int>> m_allowed;
 };
 

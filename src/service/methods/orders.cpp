@@ -1,4 +1,5 @@
 #include "methods/basket_lines.h"
+#include "methods/input_limits.h"
 #include "methods/methods.h"
 #include "methods/registry.h"
 #include "store/store.h"
@@ -438,8 +439,8 @@ void registerBalances(Registry &r)
             throw ServiceError(
                 u"Yeni bakiye sıfırdan büyük olmalıdır; bakiyeyi kaldırmak için \"Bakiyeyi Sil\" "
                 "kullanınız"_s);
-        if (balance > 1000000)
-            throw ServiceError(u"Yeni bakiye çok büyük"_s);
+        limits::checkQuantity(balance);
+        limits::checkLineQuantity(b.delivered + balance);
         exec(u"UPDATE order_lines SET quantity = ?, closed = 0 WHERE id = ?"_s,
              {b.delivered + balance, b.id});
         c.setResult(1);
@@ -451,8 +452,7 @@ void registerBalances(Registry &r)
         const BalanceLine b = balanceLine(c);
         const double price = c.number(u"fiyat"_s);
         const double ind = std::max(0.0, c.number(u"ind"_s));
-        if (!std::isfinite(price) || price < 0)
-            throw ServiceError(u"Fiyat geçersiz"_s);
+        limits::checkPrice(price);
         if (!pricing::validRates({ind, 0, 0, 0}))
             throw ServiceError(u"İndirim oranı 0 ile 100 arasında olmalıdır"_s);
         exec(u"UPDATE order_lines SET unit_price = ?, discount1 = ?, discount2 = 0, discount3 = 0, "

@@ -1,6 +1,7 @@
 #include "methods/auth.h"
 #include "methods/methods.h"
 #include "methods/registry.h"
+#include "methods/throttle.h"
 #include "store/store.h"
 #include "store/textfold.h"
 
@@ -78,11 +79,40 @@ void buyukGetir(CallContext &c)
     const QString userName = q.value(1).toString();
     const QString hash = q.value(2).toString();
     const int active = q.value(4).toInt();
+    // Before the password is checked the caller learns only that the computer
+    // is known and which version it must run.
     b.SetVarmi(true);
+    b.SetVersion(q.value(5).toInt() > 0 ? q.value(5).toInt() : requiredVersion());
+    const auto &login = c.login();
+    const bool tried = login && !login->password.isEmpty();
+    auto &throttle = LoginThrottle::instance();
+    if (tried) {
+        if (const int wait = throttle.waitSeconds(userId, c.origin()); wait > 0) {
+            // Not logged one by one: a guesser must not fill the log either.
+            throw ServiceError(u"Çok sayıda hatalı giriş denemesi yapıldı; lütfen %1 saniye "
+                               "sonra tekrar deneyiniz"_s.arg(wait));
+        }
+    }
+    // The client turns what is typed into capitals, so user names compare
+    // without regard to case (Turkish letters included); the password does not.
+    const bool matches = tried && !login->user.trimmed().isEmpty() &&
+                         foldSearchText(login->user) == foldSearchText(userName) &&
+                         auth::verifyPassword(login->password, hash);
+    if (!matches) {
+        if (tried) {
+            throttle.failed(userId, c.origin());
+            qWarning("login failed: user %d from %s, computer %s", userId,
+                     qUtf8Printable(c.origin()), qUtf8Printable(computerId.left(200)));
+            logEvent(u"hatali-giris"_s, userId, b, computerId);
+        }
+        q.finish();
+        c.setResult(b);
+        return;
+    }
+    throttle.succeeded(userId, c.origin());
     b.SetSirano(userId);
     b.SetMusteriTipi(q.value(3).toInt());
     b.SetAKTIF(active);
-    b.SetVersion(q.value(5).toInt() > 0 ? q.value(5).toInt() : requiredVersion());
     b.SetKullanicimail(q.value(7).toString());
     if (!q.value(9).isNull()) {
         b.SetCARINO(q.value(6).toInt());
@@ -95,20 +125,13 @@ void buyukGetir(CallContext &c)
         b.SetSaticiTelefon(q.value(13).toString());
         b.SetSaticiMail(q.value(14).toString());
     }
-    const auto &login = c.login();
-    // The client turns what is typed into capitals, so user names compare
-    // without regard to case (Turkish letters included); the password does not.
-    const bool matches = login && !login->user.trimmed().isEmpty() &&
-                         foldSearchText(login->user) == foldSearchText(userName) &&
-                         !login->password.isEmpty() && auth::verifyPassword(login->password, hash);
-    if (matches) {
-        // The name as typed, which the client compares with what it sent.
-        b.SetADI(login->user);
-        b.SetSIFRE(login->password);
-        if (active == 1) {
-            c.setAuthToken(auth::issueToken(userId));
-            logEvent(u"giris"_s, userId, b, computerId);
-        }
+    q.finish();
+    // The name as typed, which the client compares with what it sent.
+    b.SetADI(login->user);
+    b.SetSIFRE(login->password);
+    if (active == 1) {
+        c.setAuthToken(auth::issueToken(userId));
+        logEvent(u"giris"_s, userId, b, computerId);
     }
     c.setResult(b);
 }

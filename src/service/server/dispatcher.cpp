@@ -1,7 +1,11 @@
 #include "server/dispatcher.h"
 
 #include "methods/auth.h"
+#include "methods/input_limits.h"
+#include "methods/throttle.h"
 #include "store/store.h"
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <cmath>
 
@@ -22,7 +26,51 @@ bool Dispatcher::isPublic(const QString &method)
     return open.contains(method);
 }
 
+bool Dispatcher::isWriter(const wire::Request &request)
+{
+    // clang-format off
+    static const QSet<QString> writers = {
+        u"SepetEkle"_s, u"SepetEkle2"_s, u"SepetGuncelle"_s, u"SepetGuncelle2"_s,
+        u"SepetSatirSil"_s, u"SepetHepsiniSil"_s, u"SepetSecimGuncelle"_s,
+        u"SiparisKaydet"_s, u"MobilSiparisKaydet"_s,
+        u"BakiyeDuzenle"_s, u"BakiyeDegistir"_s, u"BakiyeFiyatDegistir"_s,
+        u"AramaGonderAl"_s, u"SifremiUnuttum"_s, u"CikisGonder"_s};
+    // clang-format on
+    const QString name = request.method.mid(wire::commandPrefix().size());
+    // A login writes its event; looking a computer up does not.
+    if (name == u"BuyukGetir"_s)
+        return request.login.has_value();
+    return writers.contains(name);
+}
+
 namespace {
+
+// Methods that send mail hold no transaction of their own while they talk to
+// the mail server; their short writes open their own.
+bool managesOwnTransactions(const QString &name)
+{
+    return name == u"MailGonserCari"_s || name == u"MailGonserCariNormal"_s;
+}
+
+// Mail sent without a session: a few per computer and per address.
+bool mailLimited(const QString &name)
+{
+    return name == u"SifremiUnuttum"_s || name == u"MailGonserCari"_s;
+}
+
+RateLimiter &mailPerComputer()
+{
+    static RateLimiter r(3, 3);
+    return r;
+}
+
+RateLimiter &mailPerAddress()
+{
+    static RateLimiter r(10, 10);
+    return r;
+}
+
+constexpr int kCallAttempts = 8;
 
 bool isInt32(const QJsonValue &v)
 {
@@ -110,15 +158,19 @@ void checkAccess(const CallContext &ctx)
 
 } // namespace
 
-DispatchResult Dispatcher::dispatch(const wire::Request &request) const
+DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrigin &origin) const
 {
     DispatchResult out;
     try {
         if (!request.method.startsWith(wire::commandPrefix()))
-            return {wire::Response::failure(u"Bilinmeyen yöntem: %1"_s.arg(request.method)), {}};
+            return {
+                wire::Response::failure(u"Bilinmeyen yöntem: %1"_s.arg(request.method.left(100))),
+                {}};
         const wire::MethodDef *def = wire::findMethod(request.method);
         if (!def)
-            return {wire::Response::failure(u"Bilinmeyen yöntem: %1"_s.arg(request.method)), {}};
+            return {
+                wire::Response::failure(u"Bilinmeyen yöntem: %1"_s.arg(request.method.left(100))),
+                {}};
         const QList<wire::ParamDef> inputs = def->inputs();
         if (request.params.size() != inputs.size())
             return {
@@ -135,6 +187,12 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request) const
                             inputs[i].name, why)),
                     {}};
         }
+        if (const QString why = limits::checkTexts(request.params); !why.isEmpty())
+            return {wire::Response::failure(why), {}};
+        if (request.login &&
+            (request.login->user.contains(QChar(0)) || request.login->password.contains(QChar(0))))
+            return {wire::Response::failure(u"Metinlerde geçersiz karakter (NUL) var"_s), {}};
+
         Caller caller;
         if (!request.auth.isEmpty()) {
             if (auto c = auth::callerFromToken(request.auth))
@@ -153,28 +211,68 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request) const
                 wire::Response::failure(u"%1 yöntemi bu sunucuda desteklenmiyor"_s.arg(def->name)),
                 {}};
 
-        CallContext ctx(*def, request.params, caller, request.login);
-        if (caller.authenticated)
-            checkAccess(ctx);
-        (*h)(ctx);
-        if (ctx.hasTextResult())
-            out.response.resultText = ctx.assembleResultText();
-        else
-            out.response.result = ctx.assembleResult();
-        out.response.auth = ctx.authToken();
-        if (const QByteArray *s = ctx.stream()) {
-            out.stream = *s;
-            out.response.stream = s->size();
-        } else if (def->result == wire::Kind::Stream) {
-            out.response.stream = 0;
+        if (mailLimited(def->name) && !caller.authenticated) {
+            const QString computer = request.params.at(0).toString().trimmed().left(200);
+            if (!mailPerAddress().allow(origin.address) || !mailPerComputer().allow(computer)) {
+                qWarning("mail limit: %s from %s for computer %s", qUtf8Printable(def->name),
+                         qUtf8Printable(origin.address), qUtf8Printable(computer));
+                return {
+                    wire::Response::failure(
+                        u"Çok sık istek gönderildi; lütfen birkaç dakika sonra tekrar deneyiniz"_s),
+                    {}};
+            }
         }
+
+        // The whole call is one transaction. Lock contention, a serialization
+        // failure or a deadlock rolls it back and runs it again, as a writer
+        // from the second attempt on, so the caller never sees one.
+        bool writer = isWriter(request);
+        const bool own = managesOwnTransactions(def->name);
+        for (int attempt = 1;; ++attempt) {
+            try {
+                CallContext ctx(*def, request.params, caller, request.login);
+                ctx.setOrigin(origin.address);
+                std::optional<CallScope> scope;
+                if (!own)
+                    scope.emplace(writer ? CallScope::Mode::Writer : CallScope::Mode::Reader);
+                if (caller.authenticated)
+                    checkAccess(ctx);
+                (*h)(ctx);
+                if (scope)
+                    scope->commit();
+                if (ctx.hasTextResult())
+                    out.response.resultText = ctx.assembleResultText();
+                else
+                    out.response.result = ctx.assembleResult();
+                out.response.auth = ctx.authToken();
+                out.authenticated = caller.authenticated || !out.response.auth.isEmpty();
+                if (const QByteArray *s = ctx.stream()) {
+                    out.stream = *s;
+                    out.response.stream = s->size();
+                } else if (def->result == wire::Kind::Stream) {
+                    out.response.stream = 0;
+                }
+                break;
+            } catch (const InternalError &e) {
+                if (!e.isContention() || attempt >= kCallAttempts)
+                    throw;
+                writer = true;
+                // A short, growing, jittered pause lets the other party finish.
+                const int ms = int(QRandomGenerator::global()->bounded(2 << std::min(attempt, 6)));
+                QThread::msleep(ms);
+            }
+        }
+    } catch (const InternalError &e) {
+        qWarning("%s: %s", qUtf8Printable(request.method.left(100)), qUtf8Printable(e.detail()));
+        out = {wire::Response::failure(e.message()), {}};
     } catch (const ServiceError &e) {
         out = {wire::Response::failure(e.message()), {}};
     } catch (const std::exception &e) {
-        out = {wire::Response::failure(u"Sunucu hatası: %1"_s.arg(QString::fromUtf8(e.what()))),
-               {}};
+        qWarning("%s: %s", qUtf8Printable(request.method.left(100)), e.what());
+        out = {wire::Response::failure(InternalError::plainMessage()), {}};
     } catch (...) {
-        out = {wire::Response::failure(u"Sunucu hatası"_s), {}};
+        qWarning("%s: unknown failure", qUtf8Printable(request.method.left(100)));
+        out = {wire::Response::failure(InternalError::plainMessage()), {}};
     }
     return out;
 }

@@ -1,10 +1,14 @@
 #include "server/server.h"
 
 #include "frame.h"
+#include "methods/auth.h"
 #include "store/store.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
+
+#include <sys/resource.h>
 
 namespace korvan::service {
 
@@ -12,85 +16,121 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool writeAll(QTcpSocket &s, const QByteArray &bytes, int timeoutMs)
+// Bytes Qt may hold per socket before we take them: the rest waits in the kernel.
+constexpr qint64 kSocketReadBuffer = 16 * 1024;
+// A caller's next frame is not read while more than this of its answers waits
+// to be sent: one who never reads cannot make the service hold its answers.
+constexpr qint64 kWriteBacklog = 256 * 1024;
+// How much of a large first frame is looked at for its session token.
+constexpr qint64 kTokenPeek = 1024;
+
+// The one place where request payloads are decoded and answers encoded, per
+// direction; a connection's options (compression, say) would live here.
+struct Codec
 {
-    qint64 off = 0;
-    while (off < bytes.size()) {
-        const qint64 n =
-            s.write(bytes.constData() + off, qMin<qint64>(bytes.size() - off, 1 << 20));
-        if (n < 0)
-            return false;
-        off += n;
-        while (s.bytesToWrite() > (4 << 20))
-            if (!s.waitForBytesWritten(timeoutMs))
-                return false;
+    QByteArray payloadIn(QByteArray frame) const { return frame; }
+    QByteArray replyOut(const DispatchResult &r) const
+    {
+        QByteArray out = wire::encodeFrame(r.response.toJson());
+        if (r.response.stream >= 0 && !r.stream.isEmpty())
+            out.append(r.stream);
+        return out;
     }
-    while (s.bytesToWrite() > 0)
-        if (!s.waitForBytesWritten(timeoutMs))
-            return false;
-    return true;
+};
+
+QByteArray failureFrame(const QString &message)
+{
+    return wire::encodeFrame(wire::Response::failure(message).toJson());
+}
+
+// A large first frame is let through only when it opens with a well-signed
+// session token, as every client writes it: {"auth":"<token>",...
+bool opensWithToken(const QByteArray &head)
+{
+    static const QByteArray prefix = QByteArrayLiteral("{\"auth\":\"");
+    if (!head.startsWith(prefix))
+        return false;
+    const qsizetype end = head.indexOf('"', prefix.size());
+    if (end < 0)
+        return false;
+    return auth::tokenLooksValid(head.mid(prefix.size(), end - prefix.size()));
+}
+
+int systemBacklog()
+{
+    QFile f(u"/proc/sys/net/core/somaxconn"_s);
+    if (f.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int n = f.readAll().trimmed().toInt(&ok);
+        if (ok && n > 0)
+            return n;
+    }
+    return 4096;
+}
+
+// Raises the open-file limit to what the system allows; returns the new soft limit.
+qint64 raiseFileLimit()
+{
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0)
+        return 1024;
+    if (rl.rlim_cur < rl.rlim_max) {
+        rlimit want = rl;
+        want.rlim_cur = rl.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &want) == 0)
+            rl = want;
+    }
+    return rl.rlim_cur == RLIM_INFINITY ? qint64(1) << 20 : qint64(rl.rlim_cur);
 }
 
 } // namespace
 
-void serveConnection(qintptr socketDescriptor, const Dispatcher &dispatcher,
-                     const ServerOptions &options)
+struct Server::Connection
 {
-    QTcpSocket socket;
-    if (!socket.setSocketDescriptor(socketDescriptor))
-        return;
-    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    wire::FrameDecoder decoder(options.frameLimit);
-    for (;;) {
-        QByteArray payload;
-        const auto st = decoder.next(&payload);
-        if (st == wire::FrameDecoder::Status::TooLarge) {
-            const auto r = wire::Response::failure(
-                u"İstek çok büyük: %1 bayt, sınır %2 bayt"_s.arg(decoder.announcedLength())
-                    .arg(options.frameLimit));
-            writeAll(socket, wire::encodeFrame(r.toJson()), 5000);
-            break;
-        }
-        if (st == wire::FrameDecoder::Status::NeedMore) {
-            if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
-                break;
-            if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(options.idleTimeoutMs))
-                break;
-            decoder.append(socket.readAll());
-            continue;
-        }
-        QString err;
-        DispatchResult result;
-        if (auto req = wire::Request::fromJson(payload, &err))
-            result = dispatcher.dispatch(*req);
-        else
-            result.response = wire::Response::failure(err);
-        if (!writeAll(socket, wire::encodeFrame(result.response.toJson()), 30000))
-            break;
-        if (result.response.stream >= 0 && !result.stream.isEmpty() &&
-            !writeAll(socket, result.stream, 30000))
-            break;
-    }
-    socket.disconnectFromHost();
-    if (socket.state() != QAbstractSocket::UnconnectedState)
-        socket.waitForDisconnected(1000);
-}
+    quint64 id = 0;
+    QTcpSocket *socket = nullptr;
+    QString address;
+    wire::FrameDecoder decoder;
+    qint64 accounted = 0;     // bytes of decoder counted in m_inFlight
+    qint64 frameStartMs = -1; // when the first byte of an unfinished frame came
+    qint64 lastActivityMs = 0;
+    bool busy = false;    // a call is running
+    bool trusted = false; // an authenticated call went through
+    bool closing = false;
+    bool starved = false; // waits for the in-flight budget
+};
 
 Server::Server(ServerOptions options, QObject *parent)
     : QTcpServer(parent), m_options(std::move(options))
 {
+    m_options.preAuthFrameLimit = qMin(m_options.preAuthFrameLimit, m_options.frameLimit);
     m_pool.setMaxThreadCount(qMax(1, m_options.workers));
     m_pool.setExpiryTimeout(-1);
+    m_clock.start();
+    m_sweeper.setInterval(qBound(50, m_options.frameDeadlineMs / 10, 500));
+    connect(&m_sweeper, &QTimer::timeout, this, &Server::sweep);
 }
 
 Server::~Server()
 {
     close();
+    m_sweeper.stop();
+    const auto all = m_connections.values();
+    for (Connection *c : all)
+        drop(c);
     m_pool.waitForDone(5000);
 }
 
 bool Server::start(QString *error)
 {
+    const qint64 files = raiseFileLimit();
+    m_options.maxConnections =
+        int(qMin<qint64>(m_options.maxConnections, qMax<qint64>(64, files - 128)));
+    try {
+        Store::secret(); // the token key, before any connection asks for it
+    } catch (const ServiceError &) {
+    }
+    setListenBacklogSize(systemBacklog());
     const QHostAddress addr(m_options.bindAddress);
     if (!listen(addr.isNull() ? QHostAddress(QHostAddress::LocalHost) : addr, m_options.port)) {
         if (error)
@@ -99,27 +139,272 @@ bool Server::start(QString *error)
                          .arg(errorString());
         return false;
     }
+    m_sweeper.start();
     return true;
+}
+
+Server::Connection *Server::oldestIdle(const QString &address) const
+{
+    Connection *best = nullptr;
+    // A connection that has just come is never the one to go.
+    const qint64 settled = m_clock.elapsed() - 1000;
+    for (Connection *c : m_connections) {
+        if (c->busy || c->closing || c->lastActivityMs > settled ||
+            (!address.isNull() && c->address != address))
+            continue;
+        if (!best || c->lastActivityMs < best->lastActivityMs)
+            best = c;
+    }
+    return best;
 }
 
 void Server::incomingConnection(qintptr socketDescriptor)
 {
-    if (m_active.load() >= m_options.workers + m_options.maxQueued) {
-        QTcpSocket s;
-        if (s.setSocketDescriptor(socketDescriptor)) {
-            const auto r =
-                wire::Response::failure(u"Sunucu meşgul, lütfen biraz sonra tekrar deneyin"_s);
-            s.write(wire::encodeFrame(r.toJson()));
-            s.waitForBytesWritten(1000);
-            s.abort();
-        }
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
+        delete socket;
         return;
     }
-    ++m_active;
-    m_pool.start([this, socketDescriptor] {
-        serveConnection(socketDescriptor, m_dispatcher, m_options);
-        --m_active;
+    const QString address = socket->peerAddress().toString();
+    // At a cap the longest idle connection (of this address, or of all) gives way.
+    bool full = false;
+    if (m_perAddress.value(address) >= m_options.maxPerAddress) {
+        if (Connection *old = oldestIdle(address))
+            drop(old);
+        else
+            full = true;
+    }
+    if (!full && m_connections.size() >= m_options.maxConnections) {
+        if (Connection *old = oldestIdle(QString()))
+            drop(old);
+        else
+            full = true;
+    }
+    if (full) {
+        socket->write(failureFrame(u"Sunucu meşgul, lütfen biraz sonra tekrar deneyin"_s));
+        socket->disconnectFromHost();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(2000, socket, &QObject::deleteLater);
+        return;
+    }
+    auto *c = new Connection;
+    c->id = ++m_nextId;
+    c->socket = socket;
+    c->address = address;
+    c->decoder = wire::FrameDecoder(m_options.frameLimit);
+    c->lastActivityMs = m_clock.elapsed();
+    // The first frame is due within the deadline from the connection on.
+    c->frameStartMs = c->lastActivityMs;
+    m_connections.insert(c->id, c);
+    ++m_perAddress[address];
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setReadBufferSize(kSocketReadBuffer);
+    const quint64 id = c->id;
+    connect(socket, &QTcpSocket::readyRead, this, [this, id] {
+        if (Connection *c = m_connections.value(id))
+            onReadable(c);
     });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, id] {
+        Connection *c = m_connections.value(id);
+        if (!c)
+            return;
+        c->lastActivityMs = m_clock.elapsed();
+        if (!c->busy && !c->closing && c->socket->bytesToWrite() <= kWriteBacklog)
+            onReadable(c);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, id] {
+        if (Connection *c = m_connections.value(id)) {
+            // A call still running answers into the void; its connection goes now.
+            drop(c);
+        }
+    });
+    if (socket->bytesAvailable() > 0)
+        onReadable(c);
+}
+
+void Server::onReadable(Connection *c)
+{
+    if (c->closing || c->busy || c->socket->bytesToWrite() > kWriteBacklog)
+        return; // the rest waits until the answer is out
+    for (;;) {
+        const qint64 avail = c->socket->bytesAvailable();
+        if (avail <= 0)
+            break;
+        const qint64 room = m_options.inFlightLimit - m_inFlight;
+        if (room <= 0) {
+            c->starved = true;
+            m_starved = true;
+            break;
+        }
+        // Take at most what the current frame still needs, so a caller's next
+        // frames stay in the kernel until this one is answered.
+        qint64 want = 4 - c->decoder.buffered();
+        const qint64 len = c->decoder.announcedLength();
+        if (len >= 0)
+            want = 4 + len - c->decoder.buffered();
+        if (want <= 0)
+            break;
+        const QByteArray bytes = c->socket->read(qMin(qMin(avail, room), want));
+        if (bytes.isEmpty())
+            break;
+        if (c->frameStartMs < 0)
+            c->frameStartMs = m_clock.elapsed();
+        c->decoder.append(bytes);
+        c->accounted += bytes.size();
+        m_inFlight += bytes.size();
+        c->lastActivityMs = m_clock.elapsed();
+        take(c);
+        if (c->closing || c->busy)
+            return;
+    }
+}
+
+void Server::take(Connection *c)
+{
+    const qint64 len = c->decoder.announcedLength();
+    if (len < 0)
+        return;
+    if (len > m_options.frameLimit) {
+        refuse(c, u"İstek çok büyük: %1 bayt, sınır %2 bayt"_s.arg(len).arg(m_options.frameLimit));
+        return;
+    }
+    if (!c->trusted && len > m_options.preAuthFrameLimit) {
+        const qint64 peek = qMin(len, kTokenPeek);
+        if (c->decoder.buffered() < 4 + peek)
+            return;
+        const QByteArray head = c->decoder.peek(4, peek);
+        if (!opensWithToken(head)) {
+            refuse(c, u"İstek çok büyük: %1 bayt, oturum açılmadan sınır %2 bayt"_s.arg(len).arg(
+                          m_options.preAuthFrameLimit));
+            return;
+        }
+        c->trusted = true;
+    }
+    QByteArray payload;
+    if (c->decoder.next(&payload) != wire::FrameDecoder::Status::Frame)
+        return;
+    c->frameStartMs = c->decoder.buffered() > 0 ? m_clock.elapsed() : -1;
+    startCall(c, std::move(payload));
+}
+
+void Server::refuse(Connection *c, const QString &message)
+{
+    c->closing = true;
+    m_inFlight -= c->accounted;
+    c->accounted = 0;
+    c->decoder = wire::FrameDecoder(0);
+    c->socket->write(failureFrame(message));
+    c->socket->disconnectFromHost();
+    resumeStarved();
+}
+
+void Server::startCall(Connection *c, QByteArray payload)
+{
+    if (m_calls >= m_options.workers + m_options.maxQueued) {
+        const qint64 n = payload.size() + 4;
+        c->accounted -= n;
+        m_inFlight -= n;
+        c->socket->write(failureFrame(u"Sunucu meşgul, lütfen biraz sonra tekrar deneyin"_s));
+        resumeStarved();
+        return;
+    }
+    c->busy = true;
+    ++m_calls;
+    const qint64 held = payload.size() + 4;
+    c->accounted -= held; // now counted against the call
+    const quint64 id = c->id;
+    const QString address = c->address;
+    m_pool.start([this, id, address, held, payload = std::move(payload)]() mutable {
+        const Codec codec;
+        QString err;
+        DispatchResult result;
+        if (auto req = wire::Request::fromJson(codec.payloadIn(std::move(payload)), &err))
+            result = m_dispatcher.dispatch(*req, CallOrigin{address});
+        else
+            result.response = wire::Response::failure(err);
+        QByteArray reply = codec.replyOut(result);
+        const bool authenticated = result.authenticated;
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, reply = std::move(reply), authenticated, held]() mutable {
+                finishCall(id, std::move(reply), authenticated, held);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Server::finishCall(quint64 id, QByteArray reply, bool authenticated, qint64 held)
+{
+    --m_calls;
+    m_inFlight -= held;
+    Connection *c = m_connections.value(id);
+    if (c && !c->closing) {
+        c->busy = false;
+        c->trusted = c->trusted || authenticated;
+        c->lastActivityMs = m_clock.elapsed();
+        c->socket->write(reply);
+        if (c->decoder.buffered() > 0)
+            take(c);
+        if (!c->busy && !c->closing)
+            onReadable(c);
+    }
+    resumeStarved();
+}
+
+void Server::resumeStarved()
+{
+    if (!m_starved || m_inFlight >= m_options.inFlightLimit)
+        return;
+    m_starved = false;
+    const auto all = m_connections.values();
+    for (Connection *c : all) {
+        if (!m_connections.contains(c->id) || !c->starved)
+            continue;
+        c->starved = false;
+        onReadable(c);
+    }
+}
+
+void Server::drop(Connection *c)
+{
+    m_connections.remove(c->id);
+    if (--m_perAddress[c->address] <= 0)
+        m_perAddress.remove(c->address);
+    m_inFlight -= c->accounted;
+    c->accounted = 0;
+    c->socket->disconnect(this);
+    c->socket->abort();
+    c->socket->deleteLater();
+    delete c;
+    resumeStarved();
+}
+
+void Server::sweep()
+{
+    const qint64 now = m_clock.elapsed();
+    QList<Connection *> late, idle, gone;
+    for (Connection *c : std::as_const(m_connections)) {
+        if (c->closing) {
+            if (c->socket->state() == QAbstractSocket::UnconnectedState ||
+                now - c->lastActivityMs > 2000)
+                gone.append(c);
+        } else if (c->busy) {
+            continue;
+        } else if (c->frameStartMs >= 0 && now - c->frameStartMs > m_options.frameDeadlineMs) {
+            late.append(c);
+        } else if (now - c->lastActivityMs > m_options.idleTimeoutMs) {
+            // Idle, or its answer has not moved for as long.
+            idle.append(c);
+        }
+    }
+    for (Connection *c : late) {
+        refuse(c, u"İstek %1 ms içinde tamamlanmadı"_s.arg(m_options.frameDeadlineMs));
+        c->lastActivityMs = now;
+    }
+    for (Connection *c : idle)
+        drop(c);
+    for (Connection *c : gone)
+        drop(c);
 }
 
 } // namespace korvan::service

@@ -1,11 +1,26 @@
 #pragma once
-// The TCP listener: each connection is served by one worker of a bounded
-// pool, any number of calls per connection, until the peer closes or idles.
+// The TCP listener. Connections are read on the listener's own thread, driven
+// by events: a connection that has not sent a whole frame holds no worker.
+// Only complete frames go to the bounded worker pool; each answer is written
+// back on the listener's thread. Any number of calls per connection.
+//
+// Limits against hostile callers: a whole frame must arrive within a short
+// deadline, a frame before the first authenticated call is small, the bytes
+// of requests held in memory are bounded in all, and idle connections are
+// bounded per address and in all (the longest idle one gives way).
 
 #include "server/dispatcher.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QTcpServer>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+class QTcpSocket;
 
 namespace korvan::service {
 
@@ -14,9 +29,14 @@ struct ServerOptions
     quint16 port = 9090;
     QString bindAddress = QStringLiteral("127.0.0.1");
     int workers = 32;
-    int maxQueued = 1024;
-    qint64 frameLimit = 64LL * 1024 * 1024;
-    int idleTimeoutMs = 60000;
+    int maxQueued = 1024;                      // calls waiting for a worker
+    qint64 frameLimit = 1024 * 1024;           // any request frame
+    qint64 preAuthFrameLimit = 64 * 1024;      // before the connection's first authenticated call
+    qint64 inFlightLimit = 64LL * 1024 * 1024; // request bytes held at once, all connections
+    int frameDeadlineMs = 5000; // from a frame's first byte (or the connection) to its last
+    int idleTimeoutMs = 60000;  // between calls
+    int maxConnections = 8192;
+    int maxPerAddress = 1024;
 };
 
 class Server : public QTcpServer
@@ -27,19 +47,34 @@ public:
     ~Server() override;
     bool start(QString *error);
     const Dispatcher &dispatcher() const { return m_dispatcher; }
+    const ServerOptions &options() const { return m_options; }
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
+    struct Connection;
+    void onReadable(Connection *c);
+    void take(Connection *c);
+    void refuse(Connection *c, const QString &message);
+    void startCall(Connection *c, QByteArray payload);
+    void finishCall(quint64 id, QByteArray reply, bool authenticated, qint64 held);
+    void drop(Connection *c);
+    void sweep();
+    void resumeStarved();
+    Connection *oldestIdle(const QString &address) const;
+
     ServerOptions m_options;
     Dispatcher m_dispatcher;
     QThreadPool m_pool;
-    std::atomic<int> m_active{0};
+    QTimer m_sweeper;
+    QElapsedTimer m_clock;
+    QHash<quint64, Connection *> m_connections;
+    QHash<QString, int> m_perAddress;
+    quint64 m_nextId = 0;
+    qint64 m_inFlight = 0; // request bytes buffered or in a call
+    int m_calls = 0;       // calls handed to the pool and not yet answered
+    bool m_starved = false;
 };
-
-// Serves one connection on the calling thread (blocking). Exposed for tests.
-void serveConnection(qintptr socketDescriptor, const Dispatcher &dispatcher,
-                     const ServerOptions &options);
 
 } // namespace korvan::service

@@ -111,7 +111,7 @@ QSqlDatabase Store::db()
             return d;
         if (d.open())
             return d;
-        throw ServiceError(u"Veritabanına bağlanılamadı: %1"_s.arg(d.lastError().text()));
+        throw InternalError(u"database connection: %1"_s.arg(d.lastError().text()));
     }
     const Config c = config();
     const QString name = u"korvan-%1"_s.arg(++g_connectionSerial);
@@ -130,7 +130,7 @@ QSqlDatabase Store::db()
     }
     t_connection.name = name;
     if (!d.open())
-        throw ServiceError(u"Veritabanına bağlanılamadı: %1"_s.arg(d.lastError().text()));
+        throw InternalError(u"database connection: %1"_s.arg(d.lastError().text()));
     if (c.dialect == Dialect::Sqlite) {
         QSqlQuery q(d);
         q.exec(u"PRAGMA journal_mode=WAL"_s);
@@ -281,6 +281,10 @@ bool Store::migrate(QString *error)
             tx.commit();
         }
         return true;
+    } catch (const InternalError &e) {
+        if (error)
+            *error = e.detail();
+        return false;
     } catch (const ServiceError &e) {
         if (error)
             *error = e.message();
@@ -315,23 +319,146 @@ QByteArray Store::secret()
     return cached;
 }
 
+namespace {
+
+// One writer at a time per process; other processes on the same SQLite file
+// are waited for by the busy timeout.
+QMutex g_writerLock;
+constexpr int kWriterWaitMs = 20000;
+
+struct ThreadTx
+{
+    int depth = 0;
+    int savepoints = 0;
+    bool writerLocked = false;
+};
+thread_local ThreadTx t_tx;
+
+[[noreturn]] void throwDb(const QString &what, const QSqlError &e)
+{
+    throw InternalError(u"%1: %2"_s.arg(what, e.text()), isContention(e));
+}
+
+void run(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throwDb(sql, q.lastError());
+}
+
+} // namespace
+
+bool isContention(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    // SQLite: SQLITE_BUSY (and its extended codes), SQLITE_LOCKED.
+    // PostgreSQL: serialization_failure, deadlock_detected, lock_not_available.
+    static const QSet<QString> codes = {u"5"_s,     u"6"_s,     u"261"_s,  u"517"_s,
+                                        u"40001"_s, u"40P01"_s, u"55P03"_s};
+    if (codes.contains(code))
+        return true;
+    const QString text = e.databaseText();
+    return text.contains(u"database is locked"_s) || text.contains(u"database table is locked"_s);
+}
+
 Transaction::Transaction(QSqlDatabase db) : m_db(db)
 {
-    if (!m_db.transaction())
-        throw ServiceError(u"İşlem başlatılamadı: %1"_s.arg(m_db.lastError().text()));
+    if (t_tx.depth > 0) {
+        m_savepoint = u"k%1"_s.arg(++t_tx.savepoints);
+        run(m_db, u"SAVEPOINT "_s + m_savepoint);
+        ++t_tx.depth;
+        return;
+    }
+    const bool sqlite = m_db.driverName() == u"QSQLITE"_s;
+    if (sqlite) {
+        if (!g_writerLock.tryLock(kWriterWaitMs))
+            throw InternalError(u"writer lock not free after %1 ms"_s.arg(kWriterWaitMs), true);
+        t_tx.writerLocked = true;
+    }
+    try {
+        run(m_db, sqlite ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
+    } catch (...) {
+        if (t_tx.writerLocked) {
+            t_tx.writerLocked = false;
+            g_writerLock.unlock();
+        }
+        throw;
+    }
+    ++t_tx.depth;
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done)
-        m_db.rollback();
+    if (m_done)
+        return;
+    QSqlQuery q(m_db);
+    if (!m_savepoint.isEmpty()) {
+        q.exec(u"ROLLBACK TO SAVEPOINT "_s + m_savepoint);
+        q.exec(u"RELEASE SAVEPOINT "_s + m_savepoint);
+    } else {
+        q.exec(u"ROLLBACK"_s);
+    }
+    q.finish();
+    --t_tx.depth;
+    if (t_tx.depth == 0 && t_tx.writerLocked) {
+        t_tx.writerLocked = false;
+        g_writerLock.unlock();
+    }
 }
 
 void Transaction::commit()
 {
-    if (!m_db.commit())
-        throw ServiceError(u"İşlem kaydedilemedi: %1"_s.arg(m_db.lastError().text()));
+    QSqlQuery q(m_db);
+    const QString sql = m_savepoint.isEmpty() ? u"COMMIT"_s : u"RELEASE SAVEPOINT "_s + m_savepoint;
+    if (!q.exec(sql))
+        throwDb(sql, q.lastError());
     m_done = true;
+    --t_tx.depth;
+    if (t_tx.depth == 0 && t_tx.writerLocked) {
+        t_tx.writerLocked = false;
+        g_writerLock.unlock();
+    }
+}
+
+CallScope::CallScope(Mode mode)
+{
+    QSqlDatabase d = Store::db();
+    if (mode == Mode::Writer) {
+        m_tx.emplace(d);
+        return;
+    }
+    if (d.driverName() != u"QSQLITE"_s)
+        return;
+    // A deferred transaction: one snapshot for the call, and should the call
+    // write after all, the write fails at once with a contention error and the
+    // dispatcher runs the call again as a writer, with nothing half done.
+    run(d, u"BEGIN"_s);
+    ++t_tx.depth;
+    m_reader = true;
+}
+
+CallScope::~CallScope()
+{
+    if (!m_reader || m_done)
+        return;
+    QSqlQuery q(Store::db());
+    q.exec(u"ROLLBACK"_s);
+    q.finish();
+    --t_tx.depth;
+}
+
+void CallScope::commit()
+{
+    if (m_tx) {
+        m_tx->commit();
+        return;
+    }
+    if (!m_reader)
+        return;
+    QSqlDatabase d = Store::db();
+    run(d, u"COMMIT"_s);
+    m_done = true;
+    --t_tx.depth;
 }
 
 QSqlQuery exec(const QString &sql, const QVariantList &binds, QSqlDatabase db)
@@ -342,15 +469,15 @@ QSqlQuery exec(const QString &sql, const QVariantList &binds, QSqlDatabase db)
     // without binds directly.
     if (binds.isEmpty()) {
         if (!q.exec(sql))
-            throw ServiceError(u"Veritabanı hatası: %1"_s.arg(q.lastError().text()));
+            throwDb(sql, q.lastError());
         return q;
     }
     if (!q.prepare(sql))
-        throw ServiceError(u"Veritabanı hatası: %1"_s.arg(q.lastError().text()));
+        throwDb(sql, q.lastError());
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds[i]);
     if (!q.exec())
-        throw ServiceError(u"Veritabanı hatası: %1"_s.arg(q.lastError().text()));
+        throwDb(sql, q.lastError());
     return q;
 }
 

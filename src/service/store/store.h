@@ -7,9 +7,12 @@
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+
+#include <optional>
 
 namespace korvan::service {
 
@@ -32,7 +35,10 @@ public:
     static void closeThreadConnection();
 };
 
-// Rolls back unless commit() was called.
+// Rolls back unless commit() was called. On SQLite a transaction is begun as
+// a writer (BEGIN IMMEDIATE) after the process's writer lock is taken, so
+// writers wait in turn instead of failing with "database is locked". Inside
+// another transaction of the same thread it is a savepoint.
 class Transaction
 {
 public:
@@ -44,8 +50,31 @@ public:
 
 private:
     QSqlDatabase m_db;
+    QString m_savepoint; // set when nested
     bool m_done = false;
 };
+
+// The transaction around one remote call, opened by the dispatcher. A writer
+// call holds the writer lock (SQLite) for its whole length; a reader call on
+// SQLite reads one snapshot and, on PostgreSQL, runs without a transaction.
+class CallScope
+{
+public:
+    enum class Mode { Reader, Writer };
+    explicit CallScope(Mode mode);
+    ~CallScope();
+    void commit(); // throws ServiceError
+    CallScope(const CallScope &) = delete;
+    CallScope &operator=(const CallScope &) = delete;
+
+private:
+    std::optional<Transaction> m_tx;
+    bool m_reader = false;
+    bool m_done = false;
+};
+
+// Whether a driver error is lock contention, a serialization failure or a deadlock.
+bool isContention(const QSqlError &error);
 
 // Prepares and runs sql with positional ? binds. Throws ServiceError.
 QSqlQuery exec(const QString &sql, const QVariantList &binds = {}, QSqlDatabase db = Store::db());

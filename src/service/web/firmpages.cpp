@@ -8,6 +8,7 @@
 #include "web/webroutes.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace korvan::service::web {
@@ -238,8 +239,11 @@ WebReply storeForm(const WebRequest &request)
 
     for (const FormField &f : formFields()) {
         QString &v = values[f.key];
-        if (f.key != u"sifre"_s && f.key != u"mesaj"_s)
-            v = v.trimmed();
+        if (f.key != u"sifre"_s && f.key != u"mesaj"_s) {
+            // Single-line fields: line breaks and tabs become blanks.
+            static const QRegularExpression breaks(u"[\\r\\n\\t\\v\\f]+"_s);
+            v = v.replace(breaks, u" "_s).simplified();
+        }
         const int limit = f.key == u"mesaj"_s ? kMaxMessage : kMaxField;
         if (v.size() > limit || !plausibleText(v))
             return formPage(400, f.label + u" çok uzun ya da geçersiz karakter içeriyor !"_s,
@@ -248,6 +252,11 @@ WebReply storeForm(const WebRequest &request)
     for (const FormField &f : formFields())
         if (!f.missing.isEmpty() && values.value(f.key).trimmed().isEmpty())
             return formPage(400, f.missing, *carino, id, values);
+    static const QRegularExpression mailForm(
+        u"^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
+        "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+$"_s);
+    if (!mailForm.match(values.value(u"mail"_s)).hasMatch())
+        return formPage(400, u"Mail adresi geçersiz !"_s, *carino, id, values);
 
     QStringList columns{u"created_at"_s, u"kind"_s,    u"computer_id"_s,
                         u"carino"_s,     u"subject"_s, u"password_hash"_s};

@@ -1,0 +1,136 @@
+#include "dealerjob.h"
+
+#include "catalogue.h"
+#include "records.h"
+#include "table.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+
+#include <stdexcept>
+
+namespace korvan::load {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Session
+{
+    wire::Endpoint endpoint;
+    QString token;
+    wire::TSonucBilgisi record;
+};
+
+// One call on a fresh connection; the outcome or a RemoteError/TransportError.
+wire::CallOutcome call(const wire::Endpoint &e, const QString &method, const QJsonArray &inputs,
+                       const QString &token = {},
+                       const std::optional<wire::Login> &login = std::nullopt)
+{
+    const wire::MethodDef *def = wire::findMethod(method);
+    if (!def)
+        throw std::runtime_error("unknown method");
+    wire::Channel ch(e);
+    ch.open();
+    return wire::invoke(ch, *def, inputs, token, login);
+}
+
+wire::Table tableOf(const wire::CallOutcome &o)
+{
+    QString err;
+    auto t = wire::Table::fromJson(o.values.last().toObject(), &err);
+    if (!t)
+        throw std::runtime_error(err.toStdString());
+    return *t;
+}
+
+Session login(const wire::Endpoint &e, int n)
+{
+    const auto r = call(e, u"BuyukGetir"_s, {u"YUK-%1"_s.arg(n)}, {},
+                        wire::Login{u"YUK%1"_s.arg(n), u"1234"_s});
+    Session s{e, r.auth, {}};
+    s.record.fromJson(r.values.last().toObject());
+    if (s.token.isEmpty())
+        throw std::runtime_error("login refused");
+    return s;
+}
+
+} // namespace
+
+World discoverWorld(const wire::Endpoint &e)
+{
+    const Session s = login(e, 1);
+    World w;
+    w.delivery = tableOf(call(e, u"TeslimVer"_s, {}, s.token)).value(0, u"SIRANO"_s).toInt();
+    const wire::Table kinds = tableOf(call(e, u"KargoVer"_s, {}, s.token));
+    for (int r = 0; r < kinds.rowCount() && !w.cargoCompany; ++r) {
+        const int kind = kinds.value(r, u"SIRANO"_s).toInt();
+        const wire::Table firms = tableOf(call(e, u"KargolarVer"_s, {kind}, s.token));
+        if (firms.rowCount() > 0) {
+            w.cargoKind = kind;
+            w.cargoCompany = firms.value(0, u"SIRANO"_s).toInt();
+        }
+    }
+    w.searchTexts = {u"FREN"_s, u"BALATA"_s, u"FİLTRE"_s, u"AMORTİSÖR"_s, u"YAĞ"_s};
+    for (const QString &text : std::as_const(w.searchTexts)) {
+        const wire::Table t =
+            tableOf(call(e, u"StokAraGetir"_s, {text, s.record.toJson()}, s.token));
+        for (int r = 0; r < t.rowCount() && w.items.size() < 200; ++r)
+            w.items.append(t.value(r, u"STOK_STOKNO"_s).toInt());
+    }
+    if (w.items.isEmpty() || !w.cargoCompany)
+        throw std::runtime_error("the seeded data has no items or no cargo company");
+    return w;
+}
+
+bool runDealerJob(const wire::Endpoint &e, int n, const World &w, QRandomGenerator &rng,
+                  const std::function<void(const CallStat &)> &report)
+{
+    QElapsedTimer clock;
+    auto timed = [&](const QString &method, const std::function<void()> &f) {
+        CallStat st{method, 0, false, {}};
+        clock.start();
+        try {
+            f();
+            st.ok = true;
+        } catch (const std::exception &ex) {
+            st.error = QString::fromUtf8(ex.what());
+        }
+        st.micros = clock.nsecsElapsed() / 1000;
+        report(st);
+        return st.ok;
+    };
+    Session s;
+    if (!timed(u"BuyukGetir"_s, [&] { s = login(e, n); }))
+        return false;
+    const int carino = s.record.CARINO();
+    const QString text = w.searchTexts.at(rng.bounded(int(w.searchTexts.size())));
+    timed(u"StokAraGetir"_s, [&] {
+        tableOf(call(e, u"StokAraGetir"_s, {text, s.record.toJson()}, s.token));
+    });
+    int added = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int stokno = w.items.at(rng.bounded(int(w.items.size())));
+        added += timed(u"SepetEkle2"_s, [&] {
+            call(e, u"SepetEkle2"_s,
+                 {s.record.toJson(), carino, stokno, u""_s, u""_s, double(1 + rng.bounded(5)), 20.0,
+                  1.0, 0.0, s.record.Sirano(), 0, 0.0, 0.0, 0.0},
+                 s.token);
+        });
+    }
+    timed(u"SepetVer2"_s, [&] { tableOf(call(e, u"SepetVer2"_s, {carino}, s.token)); });
+    if (added == 0)
+        return false;
+    bool ordered = false;
+    timed(u"SiparisKaydet"_s, [&] {
+        ordered = call(e, u"SiparisKaydet"_s,
+                       {s.record.toJson(), carino, w.delivery, w.cargoKind, u"yük denemesi"_s,
+                        s.record.Sirano(), w.cargoCompany},
+                       s.token)
+                      .values.last()
+                      .toBool();
+    });
+    return ordered;
+}
+
+} // namespace korvan::load
