@@ -4,14 +4,27 @@
 
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QThread>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
 
 namespace korvan::wire {
 
 using namespace Qt::StringLiterals;
 
-Channel::Channel(Endpoint endpoint) : m_endpoint(std::move(endpoint)), m_decoder(m_endpoint.frameLimit) {}
+Channel::Channel(Endpoint endpoint)
+    : m_endpoint(std::move(endpoint)), m_decoder(m_endpoint.frameLimit)
+{
+}
 
-Channel::~Channel() { close(); }
+Channel::~Channel()
+{
+    close();
+}
 
 bool Channel::isOpen() const
 {
@@ -22,6 +35,7 @@ void Channel::open()
 {
     close();
     m_decoder = FrameDecoder(m_endpoint.frameLimit);
+    m_received = 0;
     if (m_endpoint.tls) {
         auto *ssl = new QSslSocket;
         m_socket.reset(ssl);
@@ -31,6 +45,7 @@ void Channel::open()
             close();
             throw TransportError(u"Bağlantı kurulamadı: %1"_s.arg(err));
         }
+        m_idle.start();
         return;
     }
     m_socket = std::make_unique<QTcpSocket>();
@@ -41,6 +56,36 @@ void Channel::open()
         throw TransportError(u"Bağlantı kurulamadı: %1"_s.arg(err));
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_idle.start();
+}
+
+bool Channel::isReusable() const
+{
+    if (!isOpen() || m_streamLeft > 0 || m_decoder.buffered() > 0 || m_socket->bytesAvailable() > 0)
+        return false;
+    if (!m_idle.isValid() || m_idle.elapsed() > m_endpoint.reuseIdleMs)
+        return false;
+        // Readable while no call is under way: the other side has closed the connection (end of
+        // file, a reset) or sent something unasked. Either way it cannot carry a call.
+#ifdef Q_OS_WIN
+    WSAPOLLFD p{SOCKET(m_socket->socketDescriptor()), POLLRDNORM, 0};
+    return ::WSAPoll(&p, 1, 0) == 0;
+#else
+    pollfd p{int(m_socket->socketDescriptor()), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+#endif
+}
+
+void Channel::releaseThread()
+{
+    if (m_socket)
+        m_socket->moveToThread(nullptr);
+}
+
+void Channel::takeThread()
+{
+    if (m_socket && m_socket->thread() != QThread::currentThread())
+        m_socket->moveToThread(QThread::currentThread());
 }
 
 void Channel::close()
@@ -58,7 +103,9 @@ bool Channel::fill()
         return false;
     if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(m_endpoint.readTimeoutMs))
         return false;
-    m_decoder.append(m_socket->readAll());
+    const QByteArray bytes = m_socket->readAll();
+    m_received += bytes.size();
+    m_decoder.append(bytes);
     return true;
 }
 
@@ -75,12 +122,20 @@ Response Channel::exchange(const Request &request)
     if (!isOpen())
         throw TransportError(u"Bağlantı açık değil"_s);
     discardStream();
-    const QByteArray frame = encodeFrame(request.toJson());
+    Request sent = request;
+    if (m_endpoint.compress)
+        sent.accept = Compression::Zlib;
+    const QByteArray frame = encodeFrame(sent.toJson());
+    const auto sendFailed = [this] {
+        const QString err = m_socket->errorString();
+        close();
+        return TransportError(u"İstek gönderilemedi: %1"_s.arg(err));
+    };
     if (m_socket->write(frame) != frame.size())
-        throw TransportError(u"İstek gönderilemedi: %1"_s.arg(m_socket->errorString()));
+        throw sendFailed();
     while (m_socket->bytesToWrite() > 0) {
         if (!m_socket->waitForBytesWritten(m_endpoint.readTimeoutMs))
-            throw TransportError(u"İstek gönderilemedi: %1"_s.arg(m_socket->errorString()));
+            throw sendFailed();
     }
     QByteArray payload;
     for (;;) {
@@ -89,21 +144,27 @@ Response Channel::exchange(const Request &request)
             break;
         if (st == FrameDecoder::Status::TooLarge) {
             close();
-            throw TransportError(u"Yanıt çok büyük"_s);
+            throw TransportError(u"Yanıt çok büyük"_s, true);
         }
         if (!fill()) {
             const QString err = m_socket ? m_socket->errorString() : QString();
             close();
-            throw TransportError(u"Yanıt alınamadı: %1"_s.arg(err));
+            throw TransportError(u"Yanıt alınamadı: %1"_s.arg(err), true);
         }
     }
+    const std::optional<QByteArray> json = decodePayload(payload, m_endpoint.frameLimit);
+    if (!json) {
+        close();
+        throw TransportError(u"Yanıt çözülemedi"_s, true);
+    }
     QString err;
-    auto resp = Response::fromJson(payload, &err);
+    auto resp = Response::fromJson(*json, &err);
     if (!resp) {
         close();
-        throw TransportError(err);
+        throw TransportError(err, true);
     }
     m_streamLeft = qMax<qint64>(0, resp->stream);
+    m_idle.start();
     return *resp;
 }
 
@@ -122,6 +183,8 @@ QByteArray Channel::readStreamChunk(qint64 max)
         out.append(m_decoder.takeRaw(want - out.size()));
     }
     m_streamLeft -= out.size();
+    if (m_streamLeft == 0)
+        m_idle.start();
     return out;
 }
 
@@ -137,10 +200,10 @@ CallOutcome invoke(Channel &channel, const MethodDef &def, const QJsonArray &inp
     if (!resp.ok())
         throw RemoteError(resp.error);
     if (resp.result.size() != def.resultSlots())
-        throw TransportError(u"%1 yanıtı beklenmeyen biçimde: %2 değer geldi, %3 bekleniyordu"_s
-                                 .arg(def.name)
-                                 .arg(resp.result.size())
-                                 .arg(def.resultSlots()));
+        throw TransportError(
+            u"%1 yanıtı beklenmeyen biçimde: %2 değer geldi, %3 bekleniyordu"_s.arg(def.name)
+                .arg(resp.result.size())
+                .arg(def.resultSlots()));
     return {resp.result, resp.auth, resp.stream};
 }
 
