@@ -16,8 +16,7 @@ bool writeAll(QTcpSocket &s, const QByteArray &bytes, int timeoutMs)
 {
     qint64 off = 0;
     while (off < bytes.size()) {
-        const qint64 n =
-            s.write(bytes.constData() + off, qMin<qint64>(bytes.size() - off, 1 << 20));
+        const qint64 n = s.write(bytes.constData() + off, qMin<qint64>(bytes.size() - off, 1 << 20));
         if (n < 0)
             return false;
         off += n;
@@ -33,8 +32,7 @@ bool writeAll(QTcpSocket &s, const QByteArray &bytes, int timeoutMs)
 
 } // namespace
 
-void serveConnection(qintptr socketDescriptor, const Dispatcher &dispatcher,
-                     const ServerOptions &options)
+void serveConnection(qintptr socketDescriptor, const Dispatcher &dispatcher, const ServerOptions &options)
 {
     QTcpSocket socket;
     if (!socket.setSocketDescriptor(socketDescriptor))
@@ -46,8 +44,7 @@ void serveConnection(qintptr socketDescriptor, const Dispatcher &dispatcher,
         const auto st = decoder.next(&payload);
         if (st == wire::FrameDecoder::Status::TooLarge) {
             const auto r = wire::Response::failure(
-                u"İstek çok büyük: %1 bayt, sınır %2 bayt"_s.arg(decoder.announcedLength())
-                    .arg(options.frameLimit));
+                u"İstek çok büyük: %1 bayt, sınır %2 bayt"_s.arg(decoder.announcedLength()).arg(options.frameLimit));
             writeAll(socket, wire::encodeFrame(r.toJson()), 5000);
             break;
         }
@@ -79,8 +76,7 @@ void serveConnection(qintptr socketDescriptor, const Dispatcher &dispatcher,
         socket.waitForDisconnected(1000);
 }
 
-Server::Server(ServerOptions options, QObject *parent)
-    : QTcpServer(parent), m_options(std::move(options))
+Server::Server(ServerOptions options, QObject *parent) : QTcpServer(parent), m_options(std::move(options))
 {
     m_pool.setMaxThreadCount(qMax(1, m_options.workers));
     m_pool.setExpiryTimeout(-1);
@@ -97,9 +93,7 @@ bool Server::start(QString *error)
     const QHostAddress addr(m_options.bindAddress);
     if (!listen(addr.isNull() ? QHostAddress(QHostAddress::LocalHost) : addr, m_options.port)) {
         if (error)
-            *error = u"%1:%2 dinlenemiyor: %3"_s.arg(m_options.bindAddress)
-                         .arg(m_options.port)
-                         .arg(errorString());
+            *error = u"%1:%2 dinlenemiyor: %3"_s.arg(m_options.bindAddress).arg(m_options.port).arg(errorString());
         return false;
     }
     return true;
@@ -110,8 +104,7 @@ void Server::incomingConnection(qintptr socketDescriptor)
     if (m_active.load() >= m_options.workers + m_options.maxQueued) {
         QTcpSocket s;
         if (s.setSocketDescriptor(socketDescriptor)) {
-            const auto r =
-                wire::Response::failure(u"Sunucu meşgul, lütfen biraz sonra tekrar deneyin"_s);
+            const auto r = wire::Response::failure(u"Sunucu meşgul, lütfen biraz sonra tekrar deneyin"_s);
             s.write(wire::encodeFrame(r.toJson()));
             s.waitForBytesWritten(1000);
             s.abort();
