@@ -59,21 +59,31 @@ void Channel::open()
     m_idle.start();
 }
 
+namespace {
+
+// Whether reading the socket would not block: bytes, an end of file or an error are waiting.
+bool readable(qintptr fd)
+{
+#ifdef Q_OS_WIN
+    WSAPOLLFD p{SOCKET(fd), POLLRDNORM, 0};
+    return ::WSAPoll(&p, 1, 0) != 0;
+#else
+    pollfd p{int(fd), POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;
+#endif
+}
+
+} // namespace
+
 bool Channel::isReusable() const
 {
     if (!isOpen() || m_streamLeft > 0 || m_decoder.buffered() > 0 || m_socket->bytesAvailable() > 0)
         return false;
     if (!m_idle.isValid() || m_idle.elapsed() > m_endpoint.reuseIdleMs)
         return false;
-        // Readable while no call is under way: the other side has closed the connection (end of
-        // file, a reset) or sent something unasked. Either way it cannot carry a call.
-#ifdef Q_OS_WIN
-    WSAPOLLFD p{SOCKET(m_socket->socketDescriptor()), POLLRDNORM, 0};
-    return ::WSAPoll(&p, 1, 0) == 0;
-#else
-    pollfd p{int(m_socket->socketDescriptor()), POLLIN, 0};
-    return ::poll(&p, 1, 0) == 0;
-#endif
+    // Readable while no call is under way: the other side has closed the connection (end of
+    // file, a reset) or sent something unasked. Either way it cannot carry a call.
+    return !readable(m_socket->socketDescriptor());
 }
 
 void Channel::releaseThread()
