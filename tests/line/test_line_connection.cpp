@@ -179,10 +179,24 @@ private slots:
         QCOMPARE(echo(conn, u"iki"_s), u"iki"_s);
         conn.close();
 
+        // A worker's clone on another thread takes the kept connection and hands it back.
         client::Baglanti clone = conn.clone();
-        QVERIFY(client::BaglantiAc(clone, 0));
-        QCOMPARE(&clone.channel(), first);
-        clone.close();
+        const wire::Channel *onWorker = nullptr;
+        QString answer;
+        std::thread worker([&] {
+            if (!client::BaglantiAc(clone, 0))
+                return;
+            onWorker = &clone.channel();
+            answer = echo(clone, u"işçi"_s);
+            clone.close();
+        });
+        worker.join();
+        QCOMPARE(onWorker, first);
+        QCOMPARE(answer, u"işçi"_s);
+        QVERIFY(client::BaglantiAc(conn, 0));
+        QCOMPARE(&conn.channel(), first);
+        QCOMPARE(echo(conn, u"geri"_s), u"geri"_s);
+        conn.close();
 
         QVERIFY(m_service.kill());
         QString err;

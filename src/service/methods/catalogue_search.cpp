@@ -109,8 +109,13 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
             words += u" AND s.search_text LIKE ? ESCAPE '\\'"_s;
             wordBinds << containsPattern(w);
         }
+        // No ORDER BY here: the trigram index yields its matches unordered, and sorting them
+        // would read every match (tens of thousands for a common word) to keep a thousand. The
+        // first matches in the table's order are taken instead; the table is filled in item
+        // order, so these are the lowest item numbers, as on SQLite. A word too short for the
+        // index reads the table only until enough rows have matched.
         sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_items s WHERE "_s +
-               filter + words + u" ORDER BY s.stokno LIMIT ?) w"_s;
+               filter + words + u" LIMIT ?) w"_s;
         binds << filterBinds << wordBinds << wanted;
     }
     // The ranking sorts item numbers only; the wide rows are read afterwards by their keys
