@@ -4,6 +4,7 @@
 
 #include "catalogue.h"
 #include "remote/baglanti.h"
+#include "remote/proxy.h"
 #include "serviceprocess.h"
 #include "table.h"
 #include "testdb.h"
@@ -141,7 +142,8 @@ private:
 
 QString echo(client::Baglanti &conn, const QString &text)
 {
-    return wire::invoke(conn.channel(), method(u"EchoString"_s), {text}).values.last().toString();
+    client::TServerMethods1Client proxy(conn);
+    return proxy.EchoString(text);
 }
 
 } // namespace
@@ -280,12 +282,12 @@ private slots:
         QCOMPARE(echo(conn, u"önce"_s), u"önce"_s);
         conn.close();
         QVERIFY(client::BaglantiAc(conn, 0)); // the kept connection
+        client::TServerMethods1Client proxy(conn);
         QVERIFY_THROWS_EXCEPTION(
             wire::TransportError,
-            wire::invoke(conn.channel(), method(u"SiparisKaydet"_s),
+            proxy.invoke(u"SiparisKaydet"_s,
                          {m_dealer.session, carino, ship.value(0).toInt(), ship.value(1).toInt(),
-                          u"hat koptu"_s, who.Sirano(), ship.value(2).toInt()},
-                         conn.token()));
+                          u"hat koptu"_s, who.Sirano(), ship.value(2).toInt()}));
         conn.close();
         QVERIFY(client::BaglantiAc(conn, 0));
         QCOMPARE(echo(conn, u"sonra"_s), u"sonra"_s);
