@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <sys/prctl.h>
 #include <thread>
@@ -272,14 +273,7 @@ int main(int argc, char *argv[])
         report("two processes behind HAProxy", load(viaProxy, session, clients, seconds, c), c);
     }
     Counts c;
-    QElapsedTimer sinceKill;
-    const Phase ph = load(
-        viaProxy, session, clients, seconds, c,
-        [&] {
-            a.kill();
-            sinceKill.start();
-        },
-        seconds / 3);
+    const Phase ph = load(viaProxy, session, clients, seconds, c, [&] { a.kill(); }, seconds / 3);
     report("HAProxy, one process killed", ph, c);
     out() << "\n  target: no failure other than calls in flight on the killed process (failed "
              "after the request was written): "

@@ -17,9 +17,9 @@ QByteArray encodeFrame(const QByteArray &payload, Compression compression)
 {
     if (compression != Compression::Zlib || payload.size() < kCompressThreshold)
         return encodeFrame(payload);
-    // Level 1: JSON tables shrink to a sixth or less already, at a fraction of the default
-    // level's time.
-    const QByteArray packed = qCompress(payload, 1);
+    // zlib's default level: a stock table (codes, numbers, prices: little repetition) shrinks
+    // to a quarter of its bytes; level 1 leaves a third, level 9 gains 2 % for twice the time.
+    const QByteArray packed = qCompress(payload, 6);
     if (packed.size() + 1 >= payload.size())
         return encodeFrame(payload);
     QByteArray out;

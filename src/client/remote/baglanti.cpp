@@ -29,11 +29,9 @@ struct Baglanti::Session
 };
 
 namespace {
+
 // Connections kept per session: the main connection and a worker or two call at the same time.
 constexpr size_t kKeptConnections = 2;
-} // namespace
-
-namespace {
 
 wire::Endpoint configuredEndpoint()
 {
@@ -149,23 +147,6 @@ void Baglanti::close()
     if (oldest) {
         oldest->takeThread();
         oldest->close();
-    }
-}
-
-void Baglanti::disconnect()
-{
-    if (m_channel) {
-        m_channel->close();
-        m_channel.reset();
-    }
-    std::vector<std::unique_ptr<wire::Channel>> kept;
-    {
-        QMutexLocker lock(&m_session->mutex);
-        kept.swap(m_session->kept);
-    }
-    for (auto &c : kept) {
-        c->takeThread();
-        c->close();
     }
 }
 

@@ -67,8 +67,6 @@ public:
 
     void open();  // throws TransportError
     void close(); // keeps a healthy TCP connection for the next open()
-    // Closes the TCP connection as well, and every kept one of this session.
-    void disconnect();
     bool isOpen() const;
     // The open channel; throws TransportError when the connection is closed.
     wire::Channel &channel();
