@@ -264,9 +264,14 @@ private slots:
             runSql(db, u"SELECT (SELECT MIN(id) FROM delivery_options), cargo_kind_id, id "
                        "FROM cargo_companies WHERE active = 1 ORDER BY id LIMIT 1"_s);
         QVERIFY(ship.next());
-        m_dealer.call(u"SepetEkle2"_s,
-                      {m_dealer.session, carino, item.value(0).toInt(), u""_s, u""_s, 2.0, 20.0,
-                       1.0, 0.0, who.Sirano(), 0, 0.0, 0.0, 0.0});
+        const int stokno = item.value(0).toInt();
+        const int delivery = ship.value(0).toInt(), kind = ship.value(1).toInt(),
+                  company = ship.value(2).toInt();
+        // A query left open would hold SQLite's view of the database at this moment.
+        item.finish();
+        ship.finish();
+        m_dealer.call(u"SepetEkle2"_s, {m_dealer.session, carino, stokno, u""_s, u""_s, 2.0, 20.0,
+                                        1.0, 0.0, who.Sirano(), 0, 0.0, 0.0, 0.0});
         const auto orders = [&] {
             QSqlQuery q = runSql(db, u"SELECT COUNT(*) FROM orders WHERE carino = ?"_s, {carino});
             return q.next() ? q.value(0).toInt() : -1;
@@ -286,9 +291,8 @@ private slots:
         client::TServerMethods1Client proxy(conn);
         QVERIFY_THROWS_EXCEPTION(
             wire::TransportError,
-            proxy.invoke(u"SiparisKaydet"_s,
-                         {m_dealer.session, carino, ship.value(0).toInt(), ship.value(1).toInt(),
-                          u"hat koptu"_s, who.Sirano(), ship.value(2).toInt()}));
+            proxy.invoke(u"SiparisKaydet"_s, {m_dealer.session, carino, delivery, kind,
+                                              u"hat koptu"_s, who.Sirano(), company}));
         conn.close();
         QVERIFY(client::BaglantiAc(conn, 0));
         QCOMPARE(echo(conn, u"sonra"_s), u"sonra"_s);
