@@ -21,8 +21,8 @@
 #include <QThread>
 
 #include <atomic>
-#include <functional>
 #include <csignal>
+#include <functional>
 #include <sys/prctl.h>
 #include <thread>
 
@@ -76,6 +76,15 @@ struct Counts
     std::atomic<qint64> failedOther{0};
     QMutex mutex;
     QList<double> us;
+    QStringList otherTexts; // the first few texts of other failures
+
+    void other(const QString &text)
+    {
+        ++failedOther;
+        QMutexLocker lock(&mutex);
+        if (otherTexts.size() < 3 && !otherTexts.contains(text))
+            otherTexts << text;
+    }
 };
 
 // One caller as the desktop client makes calls: a kept connection, opened again (up to 11
@@ -107,7 +116,7 @@ void caller(const wire::Endpoint &e, const bench::Session &session, int pauseMs,
             if (ch.isOpen())
                 ++c.reconnected;
             if (!openWithRetry()) {
-                ++c.failedOther;
+                c.other(u"no connection after 11 attempts"_s);
                 continue;
             }
         }
@@ -125,9 +134,12 @@ void caller(const wire::Endpoint &e, const bench::Session &session, int pauseMs,
             ++c.ok;
             us << t.nsecsElapsed() / 1000.0;
         } catch (const wire::TransportError &ex) {
-            (ex.requestSent() ? c.failedAfterSend : c.failedOther)++;
-        } catch (const std::exception &) {
-            ++c.failedOther;
+            if (ex.requestSent())
+                ++c.failedAfterSend;
+            else
+                c.other(ex.message());
+        } catch (const std::exception &ex) {
+            c.other(QString::fromUtf8(ex.what()));
         }
     }
     QMutexLocker lock(&c.mutex);
@@ -192,7 +204,9 @@ int main(int argc, char *argv[])
          QStringLiteral(KORVAN_HAPROXY_CFG_DEFAULT)},
         {u"clients"_s, u"Concurrent callers"_s, u"n"_s, u"16"_s},
         {u"seconds"_s, u"Length of each phase"_s, u"s"_s, u"6"_s},
-        {u"workers"_s, u"Workers of each service process"_s, u"n"_s, u"16"_s},
+        {u"workers"_s,
+         u"Workers of each service process (a kept connection holds one while it is open)"_s,
+         u"n"_s, u"64"_s},
     });
     p.process(app);
     const QString pg = p.value(u"pg"_s);
@@ -261,8 +275,10 @@ int main(int argc, char *argv[])
               << "      answered " << c.ok << ", reconnected " << c.reconnected
               << ", not sent and carried on a new connection " << c.unsentRetried
               << ", failed after the request was written " << c.failedAfterSend
-              << ", other failures " << c.failedOther << "\n"
-              << Qt::flush;
+              << ", other failures " << c.failedOther << "\n";
+        for (const QString &t : c.otherTexts)
+            out() << "        e.g. " << t << "\n";
+        out() << Qt::flush;
     };
     {
         Counts c;
@@ -273,7 +289,8 @@ int main(int argc, char *argv[])
         report("two processes behind HAProxy", load(viaProxy, session, clients, seconds, c), c);
     }
     Counts c;
-    const Phase ph = load(viaProxy, session, clients, seconds, c, [&] { a.kill(); }, seconds / 3);
+    const Phase ph = load(
+        viaProxy, session, clients, seconds, c, [&] { a.kill(); }, seconds / 3);
     report("HAProxy, one process killed", ph, c);
     out() << "\n  target: no failure other than calls in flight on the killed process (failed "
              "after the request was written): "
