@@ -79,7 +79,8 @@ bool Channel::isReusable() const
 {
     if (!isOpen() || m_streamLeft > 0 || m_decoder.buffered() > 0 || m_socket->bytesAvailable() > 0)
         return false;
-    if (!m_idle.isValid() || m_idle.elapsed() > m_endpoint.reuseIdleMs)
+    if (m_endpoint.reuseIdleMs <= 0 || !m_idle.isValid() ||
+        m_idle.elapsed() > m_endpoint.reuseIdleMs)
         return false;
     // Readable while no call is under way: the other side has closed the connection (end of
     // file, a reset) or sent something unasked. Either way it cannot carry a call.

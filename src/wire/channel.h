@@ -25,7 +25,8 @@ struct Endpoint
     qint64 frameLimit = kDefaultFrameLimit;
     // Ask for compressed responses (large ones are then sent zlib-compressed).
     bool compress = false;
-    // A connection idle for longer is not used again (the service closes one idle for 60 s).
+    // A connection idle for longer is not used again (the service closes one idle for 60 s);
+    // 0: a connection is never used for a second call.
     int reuseIdleMs = 30000;
 };
 
