@@ -79,6 +79,21 @@ quint16 freePort()
 
 bool seedDatabase(const QString &binary, const QString &path, int items, QString *error)
 {
+    if (path.startsWith(u"postgres"_s)) {
+        // A PostgreSQL database is seeded in place (the seed is one transaction per table).
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(binary, {u"seed"_s, u"--items"_s, QString::number(items), u"--db"_s, path,
+                         u"--web-port"_s, u"0"_s});
+        if (!p.waitForStarted(10000) || !p.waitForFinished(-1) ||
+            p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            if (error)
+                *error =
+                    u"seeding failed: %1 %2"_s.arg(p.errorString(), QString::fromUtf8(p.readAll()));
+            return false;
+        }
+        return true;
+    }
     const QString tmp = path + u".seeding"_s;
     for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
         QFile::remove(tmp + suffix);
@@ -167,6 +182,15 @@ void ServiceProcess::stop()
         m_process->kill();
         m_process->waitForFinished(5000);
     }
+    m_process.reset();
+}
+
+void ServiceProcess::kill()
+{
+    if (!m_process)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(5000);
     m_process.reset();
 }
 

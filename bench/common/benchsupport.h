@@ -30,6 +30,7 @@ quint16 freePort();
 
 // Seeds a new SQLite file with the given number of items. The file appears
 // only when seeding has finished, so an interrupted run leaves no half file.
+// A postgresql:// URL names an empty database that is seeded in place.
 bool seedDatabase(const QString &binary, const QString &path, int items, QString *error);
 
 class ServiceProcess
@@ -39,6 +40,7 @@ public:
     ~ServiceProcess();
     bool start(QString *error);
     void stop();
+    void kill(); // at once, no clean shutdown
     quint16 port() const { return m_port; }
     wire::Endpoint endpoint() const;
 

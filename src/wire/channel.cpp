@@ -4,6 +4,13 @@
 
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QThread>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
 
 namespace korvan::wire {
 
@@ -28,6 +35,7 @@ void Channel::open()
 {
     close();
     m_decoder = FrameDecoder(m_endpoint.frameLimit);
+    m_received = 0;
     if (m_endpoint.tls) {
         auto *ssl = new QSslSocket;
         m_socket.reset(ssl);
@@ -37,6 +45,7 @@ void Channel::open()
             close();
             throw TransportError(u"Bağlantı kurulamadı: %1"_s.arg(err));
         }
+        m_idle.start();
         return;
     }
     m_socket = std::make_unique<QTcpSocket>();
@@ -47,6 +56,47 @@ void Channel::open()
         throw TransportError(u"Bağlantı kurulamadı: %1"_s.arg(err));
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_idle.start();
+}
+
+namespace {
+
+// Whether reading the socket would not block: bytes, an end of file or an error are waiting.
+bool readable(qintptr fd)
+{
+#ifdef Q_OS_WIN
+    WSAPOLLFD p{SOCKET(fd), POLLRDNORM, 0};
+    return ::WSAPoll(&p, 1, 0) != 0;
+#else
+    pollfd p{int(fd), POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;
+#endif
+}
+
+} // namespace
+
+bool Channel::isReusable() const
+{
+    if (!isOpen() || m_streamLeft > 0 || m_decoder.buffered() > 0 || m_socket->bytesAvailable() > 0)
+        return false;
+    if (m_endpoint.reuseIdleMs <= 0 || !m_idle.isValid() ||
+        m_idle.elapsed() > m_endpoint.reuseIdleMs)
+        return false;
+    // Readable while no call is under way: the other side has closed the connection (end of
+    // file, a reset) or sent something unasked. Either way it cannot carry a call.
+    return !readable(m_socket->socketDescriptor());
+}
+
+void Channel::releaseThread()
+{
+    if (m_socket)
+        m_socket->moveToThread(nullptr);
+}
+
+void Channel::takeThread()
+{
+    if (m_socket && m_socket->thread() != QThread::currentThread())
+        m_socket->moveToThread(QThread::currentThread());
 }
 
 void Channel::close()
@@ -64,7 +114,9 @@ bool Channel::fill()
         return false;
     if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(m_endpoint.readTimeoutMs))
         return false;
-    m_decoder.append(m_socket->readAll());
+    const QByteArray bytes = m_socket->readAll();
+    m_received += bytes.size();
+    m_decoder.append(bytes);
     return true;
 }
 
@@ -81,12 +133,20 @@ Response Channel::exchange(const Request &request)
     if (!isOpen())
         throw TransportError(u"Bağlantı açık değil"_s);
     discardStream();
-    const QByteArray frame = encodeFrame(request.toJson());
+    Request sent = request;
+    if (m_endpoint.compress)
+        sent.accept = Compression::Zlib;
+    const QByteArray frame = encodeFrame(sent.toJson());
+    const auto sendFailed = [this] {
+        const QString err = m_socket->errorString();
+        close();
+        return TransportError(u"İstek gönderilemedi: %1"_s.arg(err));
+    };
     if (m_socket->write(frame) != frame.size())
-        throw TransportError(u"İstek gönderilemedi: %1"_s.arg(m_socket->errorString()));
+        throw sendFailed();
     while (m_socket->bytesToWrite() > 0) {
         if (!m_socket->waitForBytesWritten(m_endpoint.readTimeoutMs))
-            throw TransportError(u"İstek gönderilemedi: %1"_s.arg(m_socket->errorString()));
+            throw sendFailed();
     }
     QByteArray payload;
     for (;;) {
@@ -95,21 +155,27 @@ Response Channel::exchange(const Request &request)
             break;
         if (st == FrameDecoder::Status::TooLarge) {
             close();
-            throw TransportError(u"Yanıt çok büyük"_s);
+            throw TransportError(u"Yanıt çok büyük"_s, true);
         }
         if (!fill()) {
             const QString err = m_socket ? m_socket->errorString() : QString();
             close();
-            throw TransportError(u"Yanıt alınamadı: %1"_s.arg(err));
+            throw TransportError(u"Yanıt alınamadı: %1"_s.arg(err), true);
         }
     }
+    const std::optional<QByteArray> json = decodePayload(payload, m_endpoint.frameLimit);
+    if (!json) {
+        close();
+        throw TransportError(u"Yanıt çözülemedi"_s, true);
+    }
     QString err;
-    auto resp = Response::fromJson(payload, &err);
+    auto resp = Response::fromJson(*json, &err);
     if (!resp) {
         close();
-        throw TransportError(err);
+        throw TransportError(err, true);
     }
     m_streamLeft = qMax<qint64>(0, resp->stream);
+    m_idle.start();
     return *resp;
 }
 
@@ -128,6 +194,8 @@ QByteArray Channel::readStreamChunk(qint64 max)
         out.append(m_decoder.takeRaw(want - out.size()));
     }
     m_streamLeft -= out.size();
+    if (m_streamLeft == 0)
+        m_idle.start();
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "message.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,11 @@ struct Endpoint
     int connectTimeoutMs = 3000;
     int readTimeoutMs = 60000;
     qint64 frameLimit = kDefaultFrameLimit;
+    // Ask for compressed responses (large ones are then sent zlib-compressed).
+    bool compress = false;
+    // A connection idle for longer is not used again (the service closes one idle for 60 s);
+    // 0: a connection is never used for a second call.
+    int reuseIdleMs = 30000;
 };
 
 class Channel
@@ -39,6 +45,14 @@ public:
     bool isOpen() const;
     void close();
 
+    // Whether the open connection can carry another call: no stream left unread, nothing
+    // received that was not asked for, not idle for longer than reuseIdleMs, and not closed by
+    // the other side (the socket is checked without blocking). Writes nothing.
+    bool isReusable() const;
+    // A kept connection changes threads: the using thread lets go of it, the next one takes it.
+    void releaseThread();
+    void takeThread();
+
     // Sends one request and reads its response frame. When the response
     // announces a stream, its bytes are left for readStreamChunk(); the next
     // exchange discards what was not read.
@@ -47,6 +61,8 @@ public:
     // Up to max bytes of the pending stream; an empty result at its end.
     QByteArray readStreamChunk(qint64 max = 1024);
     qint64 streamRemaining() const { return m_streamLeft; }
+    // Bytes read from the connection since it was opened (frames and streams, as on the wire).
+    qint64 bytesReceived() const { return m_received; }
 
 private:
     bool fill(); // reads more bytes into the decoder; false on time-out or close
@@ -56,6 +72,8 @@ private:
     std::unique_ptr<QTcpSocket> m_socket;
     FrameDecoder m_decoder;
     qint64 m_streamLeft = 0;
+    qint64 m_received = 0;
+    QElapsedTimer m_idle; // since the end of the last exchange (or the open)
 };
 
 // The outcome of one catalogue-checked call.

@@ -1,13 +1,31 @@
 #pragma once
-// Frames: a 4-byte big-endian length, then that many bytes of UTF-8 JSON.
+// Frames: a 4-byte big-endian length, then that many bytes of payload: UTF-8 JSON,
+// or, when both sides agreed on it, that JSON compressed (see encodeFrame).
 
 #include <QByteArray>
+
+#include <optional>
 
 namespace korvan::wire {
 
 inline constexpr qint64 kDefaultFrameLimit = 64LL * 1024 * 1024;
 
+// What a request announces it can read, and how a response frame is written.
+enum class Compression { None, Zlib };
+
+// Payloads shorter than this are sent as they are, whatever was agreed.
+inline constexpr qsizetype kCompressThreshold = 2048;
+// First byte of a zlib-compressed payload (a JSON payload starts with '{'). It is followed by
+// the uncompressed length (4 bytes, big-endian) and a zlib stream (RFC 1950).
+inline constexpr char kZlibMarker = '\x01';
+
 QByteArray encodeFrame(const QByteArray &payload);
+// With Compression::Zlib, a payload of kCompressThreshold bytes or more is compressed when
+// that makes it smaller.
+QByteArray encodeFrame(const QByteArray &payload, Compression compression);
+// The JSON text of a received payload: the payload itself, or the decompressed one. nullopt
+// when a compressed payload is corrupt or would be longer than limit.
+std::optional<QByteArray> decodePayload(const QByteArray &payload, qint64 limit);
 
 // Incremental decoder over bytes as they arrive. After a frame has been taken,
 // raw stream bytes (if any) can be taken from the same buffer with takeRaw().

@@ -33,6 +33,8 @@ QByteArray Request::toJson() const
     if (login)
         o.insert(u"login"_s,
                  QJsonObject{{u"user"_s, login->user}, {u"password"_s, login->password}});
+    if (accept == Compression::Zlib)
+        o.insert(u"compress"_s, QJsonArray{u"zlib"_s});
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -60,6 +62,8 @@ std::optional<Request> Request::fromJson(const QByteArray &json, QString *error)
     const QJsonValue l = o->value(u"login"_s);
     if (l.isObject())
         r.login = Login{l[u"user"_s].toString(), l[u"password"_s].toString()};
+    if (o->value(u"compress"_s).toArray().contains(u"zlib"_s))
+        r.accept = Compression::Zlib;
     return r;
 }
 

@@ -2,6 +2,8 @@
 // Requests and responses of the protocol, and the value conventions shared by
 // both sides (dates as day counts, Int64 beyond 2^53 as strings).
 
+#include "frame.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
@@ -25,6 +27,8 @@ struct Request
     QJsonArray params;
     QString auth;
     std::optional<Login> login;
+    // The compression the caller can read; "compress": ["zlib"] on the wire.
+    Compression accept = Compression::None;
 
     QByteArray toJson() const;
     static std::optional<Request> fromJson(const QByteArray &json, QString *error);
@@ -79,14 +83,17 @@ private:
 class TransportError : public std::runtime_error
 {
 public:
-    explicit TransportError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+    // requestSent: the request had been written whole, so the service may have carried it out.
+    explicit TransportError(const QString &message, bool requestSent = false)
+        : std::runtime_error(message.toStdString()), m_message(message), m_requestSent(requestSent)
     {
     }
     const QString &message() const { return m_message; }
+    bool requestSent() const { return m_requestSent; }
 
 private:
     QString m_message;
+    bool m_requestSent = false;
 };
 
 } // namespace korvan::wire

@@ -15,6 +15,16 @@ struct Baglanti::Session
     mutable QMutex mutex;
     QString token;
     std::optional<wire::Login> login;
+    // Healthy connections not in use, newest last; shared by the connection and its clones.
+    std::vector<std::unique_ptr<wire::Channel>> kept;
+
+    ~Session()
+    {
+        for (auto &c : kept) {
+            c->takeThread();
+            c->close();
+        }
+    }
 };
 
 namespace {
@@ -28,6 +38,9 @@ BaglantiHatasiBildirimi &g_bildirim()
     return b;
 }
 
+// Connections kept per session: the main connection and a worker or two call at the same time.
+constexpr size_t kKeptConnections = 2;
+
 wire::Endpoint configuredEndpoint()
 {
     const Config &c = Config::current();
@@ -35,6 +48,8 @@ wire::Endpoint configuredEndpoint()
     e.host = c.serviceHost;
     e.port = Config::kServicePort;
     e.tls = c.serviceTls;
+    // A dealer's line is slow next to the service: large answers travel compressed.
+    e.compress = true;
     return e;
 }
 
@@ -95,6 +110,24 @@ Baglanti Baglanti::clone() const
 void Baglanti::open()
 {
     close();
+    for (;;) {
+        std::unique_ptr<wire::Channel> kept;
+        {
+            QMutexLocker lock(&m_session->mutex);
+            if (m_session->kept.empty())
+                break;
+            kept = std::move(m_session->kept.back());
+            m_session->kept.pop_back();
+        }
+        kept->takeThread();
+        const wire::Endpoint &e = kept->endpoint();
+        if (e.host == m_endpoint.host && e.port == m_endpoint.port && e.tls == m_endpoint.tls &&
+            e.compress == m_endpoint.compress && kept->isReusable()) {
+            m_channel = std::move(kept);
+            return;
+        }
+        kept->close(); // closed by the service, idle too long, or for another address
+    }
     auto channel = std::make_unique<wire::Channel>(m_endpoint);
     channel->open();
     m_channel = std::move(channel);
@@ -102,9 +135,26 @@ void Baglanti::open()
 
 void Baglanti::close()
 {
-    if (m_channel) {
-        m_channel->close();
-        m_channel.reset();
+    if (!m_channel)
+        return;
+    std::unique_ptr<wire::Channel> channel = std::move(m_channel);
+    if (!channel->isReusable()) {
+        channel->close();
+        return;
+    }
+    channel->releaseThread();
+    std::unique_ptr<wire::Channel> oldest;
+    {
+        QMutexLocker lock(&m_session->mutex);
+        m_session->kept.push_back(std::move(channel));
+        if (m_session->kept.size() > kKeptConnections) {
+            oldest = std::move(m_session->kept.front());
+            m_session->kept.erase(m_session->kept.begin());
+        }
+    }
+    if (oldest) {
+        oldest->takeThread();
+        oldest->close();
     }
 }
 

@@ -2,6 +2,13 @@
 // The connection component: where the order service is, the session's token,
 // and one open channel at a time. A connection is used by one thread at a time;
 // a worker makes its own clone.
+//
+// open() and close() keep the cycle of a call, but the TCP connection underneath outlives a
+// close(): it is kept, for the connection and its clones, and the next open() takes it again
+// when it is still healthy (see wire::Channel::isReusable), so a call costs one round trip and
+// not a new connection. A kept connection that the service has closed is found before anything
+// is written on it, and a new one is opened in its place. A call whose request has been
+// written is never sent again: its failure reaches the caller.
 
 #include "channel.h"
 #include "message.h"
@@ -58,8 +65,8 @@ public:
     // A new, closed connection with the same parameters and session.
     Baglanti clone() const;
 
-    void open(); // throws TransportError
-    void close();
+    void open();  // throws TransportError
+    void close(); // keeps a healthy TCP connection for the next open()
     bool isOpen() const;
     // The open channel; throws TransportError when the connection is closed.
     wire::Channel &channel();

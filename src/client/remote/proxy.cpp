@@ -213,12 +213,23 @@ TServerMethods1Client::Result TServerMethods1Client::invoke(const QString &metho
     if (!def)
         throw wire::RemoteError(u"Bilinmeyen yöntem: %1"_s.arg(method));
     WaitCursorGuard cursor;
-    wire::Channel &channel = m_connection.channel();
     std::optional<wire::Login> login;
     if (def->name == u"BuyukGetir"_s)
         login = m_connection.login();
-    const wire::CallOutcome outcome =
-        wire::invoke(channel, *def, inputs, m_connection.token(), login);
+    wire::Channel *sending = &m_connection.channel(); // throws when the connection is not open
+    wire::CallOutcome outcome;
+    try {
+        outcome = wire::invoke(*sending, *def, inputs, m_connection.token(), login);
+    } catch (const TransportError &e) {
+        // A request that was not written whole cannot have been carried out: the connection
+        // had gone away (a kept one closed at that very moment). It goes once more, on a new
+        // one. A request that was written is never sent again.
+        if (e.requestSent())
+            throw;
+        m_connection.open();
+        outcome = wire::invoke(m_connection.channel(), *def, inputs, m_connection.token(), login);
+    }
+    wire::Channel &channel = m_connection.channel();
     if (!outcome.auth.isEmpty())
         m_connection.setToken(outcome.auth);
 

@@ -31,13 +31,6 @@ QString containsPattern(const QString &s)
     return u'%' + e + u'%';
 }
 
-QString prefixPattern(const QString &s)
-{
-    QString e = s;
-    e.replace(u'\\', u"\\\\"_s).replace(u'%', u"\\%"_s).replace(u'_', u"\\_"_s);
-    return e + u'%';
-}
-
 // An FTS5 string literal: the text in double quotes, inner quotes doubled.
 QString ftsString(const QString &s)
 {
@@ -58,15 +51,13 @@ int searchLimit()
     return kDefaultLimit;
 }
 
-QList<Item> search(const QString &rawText, const SearchOptions &options)
+SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dialect)
 {
     const QString q = foldSearchText(rawText.left(kMaxQueryLength));
     if (q.isEmpty())
         return {};
-    const int limit = options.limit > 0 ? options.limit : searchLimit();
-    const int offset = std::max(0, options.offset);
     const int wanted = limit + offset;
-    const bool sqlite = Store::dialect() == Dialect::Sqlite;
+    const bool sqlite = dialect == Dialect::Sqlite;
 
     // Every word must occur somewhere in the item's search text. Words of
     // three letters or more go through the trigram index; shorter ones are
@@ -80,20 +71,16 @@ QList<Item> search(const QString &rawText, const SearchOptions &options)
     const QVariantList filterBinds;
 
     QString sql = u"WITH hits(stokno, rnk) AS ("_s;
-    // 0: the code itself; 1: codes starting with the text.
+    // 0: the code itself; 1: codes starting with the text, as a range of the code index.
+    // PostgreSQL compares the range in the "C" collation (byte order, the order SQLite uses),
+    // which its index stock_items_code_c is built in; the database's own collation may order
+    // codes otherwise, and a LIKE prefix would not use an index under it.
     sql += u"SELECT s.stokno, 0 FROM stock_items s WHERE s.code = ? AND "_s + filter;
     binds << q << filterBinds;
-    if (sqlite) {
-        sql +=
-            u" UNION ALL SELECT s.stokno, 1 FROM stock_items s WHERE s.code > ? AND s.code < ? AND "_s +
-            filter;
-        binds << q << QString(q + QChar(0xFFFF)) << filterBinds;
-    } else {
-        sql += u" UNION ALL SELECT s.stokno, 1 FROM stock_items s WHERE s.code LIKE ? ESCAPE '\\' "
-               "AND s.code <> ? AND "_s +
-               filter;
-        binds << prefixPattern(q) << q << filterBinds;
-    }
+    const QString code = sqlite ? u"s.code"_s : u"s.code COLLATE \"C\""_s;
+    sql += u" UNION ALL SELECT s.stokno, 1 FROM stock_items s WHERE "_s + code + u" > ? AND "_s +
+           code + u" < ? AND "_s + filter;
+    binds << q << QString(q + QChar(0xFFFF)) << filterBinds;
     // 2: an OEM number or barcode equal to the text.
     sql += u" UNION ALL SELECT s.stokno, 2 FROM stock_items s WHERE (s.oem_no = ? OR s.oem1 = ? OR "
            "s.oem2 = ? OR s.oem3 = ? OR s.oem4 = ? OR s.barcode = ?) AND "_s +
@@ -122,8 +109,13 @@ QList<Item> search(const QString &rawText, const SearchOptions &options)
             words += u" AND s.search_text LIKE ? ESCAPE '\\'"_s;
             wordBinds << containsPattern(w);
         }
+        // No ORDER BY here: the trigram index yields its matches unordered, and sorting them
+        // would read every match (tens of thousands for a common word) to keep a thousand. The
+        // first matches in the table's order are taken instead; the table is filled in item
+        // order, so these are the lowest item numbers, as on SQLite. A word too short for the
+        // index reads the table only until enough rows have matched.
         sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_items s WHERE "_s +
-               filter + words + u" ORDER BY s.stokno LIMIT ?) w"_s;
+               filter + words + u" LIMIT ?) w"_s;
         binds << filterBinds << wordBinds << wanted;
     }
     // The ranking sorts item numbers only; the wide rows are read afterwards by their keys
@@ -132,7 +124,17 @@ QList<Item> search(const QString &rawText, const SearchOptions &options)
            "JOIN stock_items s ON s.stokno = h.stokno ORDER BY h.rnk, s.code, s.stokno "
            "LIMIT ? OFFSET ?"_s;
     binds << limit << offset;
-    QSqlQuery ranked = exec(sql, binds);
+    return {sql, binds};
+}
+
+QList<Item> search(const QString &rawText, const SearchOptions &options)
+{
+    const int limit = options.limit > 0 ? options.limit : searchLimit();
+    const int offset = std::max(0, options.offset);
+    const SearchSql ranking = rankingSql(rawText, limit, offset, Store::dialect());
+    if (ranking.sql.isEmpty())
+        return {};
+    QSqlQuery ranked = exec(ranking.sql, ranking.binds);
     QList<int> order;
     while (ranked.next())
         order.append(ranked.value(0).toInt());

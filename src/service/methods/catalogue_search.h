@@ -4,6 +4,8 @@
 // first (exact code, code prefix, exact OEM number or barcode, then the rest).
 
 #include "methods/catalogue_stock.h"
+#include "store/store.h"
+#include <QVariantList>
 
 namespace korvan::service::stock {
 
@@ -19,5 +21,14 @@ struct SearchOptions
 };
 
 QList<Item> search(const QString &text, const SearchOptions &options = {});
+
+// The ranking query of a search: item numbers in the order shown, at most limit after offset.
+// Empty sql when the text holds nothing to search for. Apart for reading its query plan.
+struct SearchSql
+{
+    QString sql; // positional ? binds
+    QVariantList binds;
+};
+SearchSql rankingSql(const QString &text, int limit, int offset, Dialect dialect);
 
 } // namespace korvan::service::stock

@@ -25,13 +25,16 @@ constexpr qint64 kWriteBacklog = 256 * 1024;
 constexpr qint64 kTokenPeek = 1024;
 
 // The one place where request payloads are decoded and answers encoded, per
-// direction; a connection's options (compression, say) would live here.
+// direction. An answer is compressed when its request asked for it (and the
+// frame is large enough to gain from it: wire::encodeFrame decides).
 struct Codec
 {
+    wire::Compression accept = wire::Compression::None; // what the caller can read
+
     QByteArray payloadIn(QByteArray frame) const { return frame; }
     QByteArray replyOut(const DispatchResult &r) const
     {
-        QByteArray out = wire::encodeFrame(r.response.toJson());
+        QByteArray out = wire::encodeFrame(r.response.toJson(), accept);
         if (r.response.stream >= 0 && !r.stream.isEmpty())
             out.append(r.stream);
         return out;
@@ -315,12 +318,13 @@ void Server::startCall(Connection *c, QByteArray payload)
     const quint64 id = c->id;
     const QString address = c->address;
     m_pool.start([this, id, address, held, payload = std::move(payload)]() mutable {
-        const Codec codec;
+        Codec codec;
         QString err;
         DispatchResult result;
-        if (auto req = wire::Request::fromJson(codec.payloadIn(std::move(payload)), &err))
+        if (auto req = wire::Request::fromJson(codec.payloadIn(std::move(payload)), &err)) {
+            codec.accept = req->accept;
             result = m_dispatcher.dispatch(*req, CallOrigin{address});
-        else
+        } else
             result.response = wire::Response::failure(err);
         QByteArray reply = codec.replyOut(result);
         const bool authenticated = result.authenticated;

@@ -1,0 +1,172 @@
+// The 1,000-row stock search as a dealer gets it over the internet: through a relay that
+// shapes loopback traffic to a given bandwidth and round trip, plain or compressed, on a new
+// connection per call or on a kept one. Time is from the call to the rows in hand.
+
+#include "benchsupport.h"
+#include "shapingproxy.h"
+
+#include "catalogue.h"
+#include "table.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextStream>
+
+using namespace korvan;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QString defaultCacheDir()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    return QDir(xdg.isEmpty() ? QDir::home().filePath(u".cache"_s) : xdg)
+        .filePath(u"korvan-bench"_s);
+}
+
+struct Mode
+{
+    QString name;
+    bool compress;
+    bool reuse;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"korvan-bench-line"_s);
+    out().setEncoding(QStringConverter::Utf8);
+    QCommandLineParser p;
+    p.setApplicationDescription(u"StokAraGetir over a shaped line: plain vs compressed, new vs "
+                                "kept connection"_s);
+    p.addHelpOption();
+    p.addOptions({
+        {u"service"_s, u"korvan-service binary"_s, u"path"_s},
+        {u"db"_s, u"A seeded database (SQLite file or postgresql:// URL)"_s, u"url"_s},
+        {u"items"_s, u"Stock items of the cached database"_s, u"n"_s, u"20000"_s},
+        {u"cache"_s, u"Folder of the cached databases"_s, u"dir"_s, defaultCacheDir()},
+        {u"mbit"_s, u"Bandwidth of the line in Mbit/s, each direction"_s, u"n"_s, u"20"_s},
+        {u"rtt-ms"_s, u"Round trip of the line in milliseconds"_s, u"ms"_s, u"30"_s},
+        {u"iterations"_s, u"Calls per mode"_s, u"n"_s, u"20"_s},
+        {u"text"_s, u"Search text"_s, u"text"_s, u"FREN"_s},
+        {u"login"_s, u"Demo account"_s, u"id:user:password"_s, u"DEMO-BAYI-01:bayi1:1234"_s},
+    });
+    p.process(app);
+    const int items = p.value(u"items"_s).toInt();
+    const double mbit = p.value(u"mbit"_s).toDouble();
+    const double rttMs = p.value(u"rtt-ms"_s).toDouble();
+    const int iterations = qMax(3, p.value(u"iterations"_s).toInt());
+    const QStringList login = p.value(u"login"_s).split(u':');
+    if (login.size() != 3 || items <= 0 || mbit <= 0 || rttMs < 0) {
+        out() << "bad --login, --items, --mbit or --rtt-ms" << Qt::endl;
+        return 2;
+    }
+
+    const QString bin = bench::serviceBinary(p.value(u"service"_s));
+    QString error;
+    QString db = p.value(u"db"_s);
+    if (db.isEmpty()) {
+        db = QDir(p.value(u"cache"_s)).filePath(u"items-%1.db"_s.arg(items));
+        if (!QFileInfo::exists(db)) {
+            out() << "seeding " << items << " items into " << db << " ..." << Qt::endl;
+            if (!bench::seedDatabase(bin, db, items, &error)) {
+                out() << error << Qt::endl;
+                return 1;
+            }
+        }
+    }
+    bench::ServiceProcess svc(bin, db);
+    if (!svc.start(&error)) {
+        out() << error << Qt::endl;
+        return 1;
+    }
+    bench::Session session;
+    try {
+        session = bench::login(svc.endpoint(), login[0], login[1], login[2]);
+    } catch (const std::exception &ex) {
+        out() << "login failed: " << ex.what() << Qt::endl;
+        return 1;
+    }
+    bench::ShapingProxy line(svc.port(), mbit * 1e6, rttMs);
+    const wire::MethodDef &def = *wire::findMethod(u"StokAraGetir"_s);
+    const QJsonArray inputs{p.value(u"text"_s), session.record};
+
+    out() << "korvan-bench-line: StokAraGetir(\"" << p.value(u"text"_s) << "\") on " << db
+          << "\n  line: " << mbit << " Mbit/s each way, " << rttMs << " ms round trip; "
+          << iterations << " calls per mode; time = call to rows decoded\n\n"
+          << Qt::flush;
+
+    const QList<Mode> modes = {{u"plain, new connection"_s, false, false},
+                               {u"plain, kept connection"_s, false, true},
+                               {u"compressed, new connection"_s, true, false},
+                               {u"compressed, kept connection"_s, true, true}};
+    for (const Mode &mode : modes) {
+        wire::Endpoint e = svc.endpoint();
+        e.port = line.port();
+        e.compress = mode.compress;
+        e.readTimeoutMs = 120000;
+        wire::Channel kept(e);
+        QList<double> us;
+        qint64 bytes = 0;
+        int rows = 0;
+        QString failure;
+        for (int i = -1; i < iterations; ++i) { // one warm-up call
+            try {
+                QElapsedTimer t;
+                t.start();
+                std::unique_ptr<wire::Channel> fresh;
+                wire::Channel *ch = &kept;
+                if (!mode.reuse) {
+                    fresh = std::make_unique<wire::Channel>(e);
+                    ch = fresh.get();
+                }
+                if (!ch->isReusable())
+                    ch->open();
+                const qint64 before = ch->bytesReceived();
+                const wire::CallOutcome r = wire::invoke(*ch, def, inputs, session.token);
+                QString err;
+                const auto table = wire::Table::fromJson(r.values.last().toObject(), &err);
+                const double elapsed = t.nsecsElapsed() / 1000.0;
+                if (!table)
+                    throw wire::TransportError(err);
+                if (i >= 0) {
+                    us << elapsed;
+                    bytes = ch->bytesReceived() - before;
+                    rows = table->rowCount();
+                }
+            } catch (const std::exception &ex) {
+                failure = QString::fromUtf8(ex.what());
+                break;
+            }
+        }
+        if (!failure.isEmpty()) {
+            out() << "  " << mode.name << ": failed: " << failure << "\n";
+            continue;
+        }
+        const bench::Stats s = bench::summarize(us);
+        // What the answer's bytes need on this line, plus the round trip of the call.
+        const double idealUs = double(bytes) * 8.0 / (mbit * 1e6) * 1e6 + rttMs * 1000.0;
+        out() << "  " << mode.name.leftJustified(28) << QString::number(rows).rightJustified(5)
+              << " rows  " << QString::number(bytes).rightJustified(7) << " bytes  p50 "
+              << bench::formatUs(s.p50) << "  p90 " << bench::formatUs(s.p90) << "  max "
+              << bench::formatUs(s.max)
+              << "   bytes on the line + 1 RTT: " << bench::formatUs(idealUs) << "  (x"
+              << QString::number(s.p50 / idealUs, 'f', 2) << ")\n"
+              << Qt::flush;
+    }
+    out() << "\n  target: compressed, kept connection within 2x of its bytes on the line + 1 RTT"
+          << Qt::endl;
+    svc.stop();
+    return 0;
+}
