@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -24,6 +25,7 @@ namespace korvan::client {
 
 class Baglanti;
 class Grid;
+class TServerMethods1Client;
 class SiparisDipPaneli;
 
 class Tbakiyesiparisler : public QDialog
@@ -83,9 +85,10 @@ private:
     void odakDegisti(int row);
     void menuGoster(const QPoint &pos);
     bool odakSatirVar() const;
-    template <typename F> bool cagir(F &&islem);
-    bool degisiklikGonder(const std::function<void(class TServerMethods1Client &,
-                                                   std::optional<wire::TSonucBilgisi>)> &islem);
+    // One call on bagim with a fresh copy of the session record, then the full reload.
+    bool degisiklikGonder(
+        const std::function<void(TServerMethods1Client &, std::optional<wire::TSonucBilgisi>)>
+            &islem);
     int dialogCalistir(QDialog &d);
 
     Baglanti &m_bagim;

@@ -1,0 +1,98 @@
+#include "history/gecmisortak.h"
+
+#include "catalogue/sepetsayfasi.h"
+
+#include <QDialog>
+#include <QTableView>
+
+namespace korvan::client {
+
+using namespace Qt::StringLiterals;
+
+std::function<QString(QWidget *)> gecmisExcelDosyaAdi;
+std::function<int(QDialog &)> gecmisModalGoster;
+
+void GridSekmeGorunumu::gostergeyiGoster(bool gorunur)
+{
+    WidgetSekmeGorunumu g;
+    g.gosterge = gosterge;
+    g.gostergeyiGoster(gorunur);
+}
+
+void GridSekmeGorunumu::gridiAyir()
+{
+    if (!grid)
+        return;
+    grid->setEnabled(false);
+    grid->detach();
+    grid->view()->setUpdatesEnabled(false);
+}
+
+void GridSekmeGorunumu::gridiBagla()
+{
+    if (!grid)
+        return;
+    grid->attach();
+    grid->view()->setUpdatesEnabled(true);
+    grid->setEnabled(true);
+}
+
+GridStyle gecmisGridStili()
+{
+    GridStyle stil;
+    stil.font = QFont(u"Tahoma"_s);
+    stil.headerFont = QFont(u"Tahoma"_s, -1, QFont::Bold);
+    stil.fontPixelSize = 13;
+    stil.rowHeight = 40;
+    stil.headerHeight = 40;
+    return stil;
+}
+
+void gecmisGridiKur(Grid &grid, const QList<ColumnDef> &sutunlar)
+{
+    grid.setColumns(sutunlar);
+    grid.setGridStyle(gecmisGridStili());
+    grid.setFilterButtonsVisible(true);
+    grid.setColumnChooserEnabled(true);
+    grid.setIncrementalSearch(true);
+    grid.setGroupingEnabled(false);
+}
+
+void genisligeYay(Grid &grid)
+{
+    const QStringList sutunlar = grid.visibleColumns();
+    int toplam = 0;
+    for (const QString &id : sutunlar)
+        toplam += grid.columnWidth(id);
+    const int hedef = grid.view()->viewport()->width() - 2;
+    if (toplam <= 0 || hedef <= 0)
+        return;
+    const double oran = double(hedef) / toplam;
+    int kalan = hedef;
+    for (int i = 0; i < sutunlar.size(); ++i) {
+        const int w = i + 1 == sutunlar.size() ? kalan
+                                               : qMax(20, int(grid.columnWidth(sutunlar.at(i)) * oran));
+        grid.setColumnWidth(sutunlar.at(i), qMax(20, w));
+        kalan -= w;
+    }
+}
+
+void ExcelKaydet(QWidget *parent, const Grid &grid)
+{
+    const QString yol =
+        gecmisExcelDosyaAdi ? gecmisExcelDosyaAdi(parent) : excelDosyaAdiSor(parent);
+    if (yol.isEmpty())
+        return;
+    QString hata;
+    if (!grid.exportToExcel(yol, &hata))
+        MesajGoster(hata, MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
+}
+
+int modalGoster(QDialog &pencere)
+{
+    if (gecmisModalGoster)
+        return gecmisModalGoster(pencere);
+    return pencere.exec();
+}
+
+} // namespace korvan::client
