@@ -43,10 +43,9 @@ Tayrinti_fatura::Tayrinti_fatura(QWidget *AOwner) : QDialog(AOwner)
     auto *alt = new QHBoxLayout(panel);
     alt->setContentsMargins(4, 2, 4, 4);
     auto *bilgiler = new QGroupBox(u"Evrak Bilgileri"_s, panel);
-    const QList<QLabel *> b = etiketGrubu(bilgiler,
-                                          {u"Tarih:"_s, u"Evrak Cinsi:"_s, u"Temsilci:"_s,
-                                           u"Evrak No:"_s, u"Vade (Gün):"_s},
-                                          false);
+    const QList<QLabel *> b = etiketGrubu(
+        bilgiler,
+        {u"Tarih:"_s, u"Evrak Cinsi:"_s, u"Temsilci:"_s, u"Evrak No:"_s, u"Vade (Gün):"_s}, false);
     _tarih = b.at(0);
     _evrakcinsi = b.at(1);
     _saticiadi = b.at(2);
@@ -56,10 +55,10 @@ Tayrinti_fatura::Tayrinti_fatura(QWidget *AOwner) : QDialog(AOwner)
     alt->addStretch(2);
     auto *tutar = new QGroupBox(u"Tutar"_s, panel);
     tutar->setMinimumWidth(250);
-    const QList<QLabel *> t = etiketGrubu(tutar,
-                                          {u"Toplam:"_s, u"İndirim Toplam:"_s, u"Ara Toplam:"_s,
-                                           u"Vergi:"_s, u"Genel Toplam:"_s},
-                                          true);
+    const QList<QLabel *> t = etiketGrubu(
+        tutar,
+        {u"Toplam:"_s, u"İndirim Toplam:"_s, u"Ara Toplam:"_s, u"Vergi:"_s, u"Genel Toplam:"_s},
+        true);
     aratoplaml = t.at(0);
     indiriml = t.at(1);
     nettutarl = t.at(2);

@@ -73,8 +73,7 @@ void Tayrinti_siparis::DipGoster()
     if (const QScreen *ekran = screen()) {
         const QRect alan = ekran->geometry();
         const int h = alan.height() - 150;
-        setGeometry(alan.left() + 50, alan.top() + (alan.height() - h) / 2, alan.width() - 100,
-                    h);
+        setGeometry(alan.left() + 50, alan.top() + (alan.height() - h) / 2, alan.width() - 100, h);
     }
 }
 

@@ -85,9 +85,8 @@ QString Tayrinti_tahsilat::belgeyazClick()
     QByteArray veri;
     qint64 boy = 0;
     const int no = sirano;
-    const auto sonuc = tekDenemeCagir(m_con, [&](TServerMethods1Client &proxy) {
-        veri = proxy.SAnalPosPdfVer(no, boy);
-    });
+    const auto sonuc = tekDenemeCagir(
+        m_con, [&](TServerMethods1Client &proxy) { veri = proxy.SAnalPosPdfVer(no, boy); });
     if (sonuc != CagriSonucu::Tamam || !MakbuzKaydet(veri, boy, yol) || !QFile::exists(yol))
         return {};
     platform::shell().openFile(yol);

@@ -28,14 +28,14 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget *AOwner) : QDialog(AOwner)
     auto *yerlesim = new QVBoxLayout(this);
     auto *izgara = new QGridLayout;
     izgara->setHorizontalSpacing(10);
-    QLabel **degerler[] = {&barkod,       &adi,          &finishkod, &marka,     &model,
+    QLabel **degerler[] = {&barkod,        &adi,          &finishkod, &marka,     &model,
                            &alinansiparis, &teslimedilen, &elimizde,  &eskibakiye};
-    const QString basliklar[] = {u"Barkod:"_s,         u"Açıklama:"_s,      u"Finish Kod:"_s,
-                                 u"Marka:"_s,          u"Model:"_s,         u"Alınan sipariş:"_s,
-                                 u"Teslim Edilen:"_s,  u"Elimizde:"_s,      u"Eski bakiye:"_s};
-    const QString adlar[] = {u"barkod"_s,        u"adi"_s,          u"finishkod"_s,
-                             u"marka"_s,         u"model"_s,        u"alinansiparis"_s,
-                             u"teslimedilen"_s,  u"elimizde"_s,     u"eskibakiye"_s};
+    const QString basliklar[] = {u"Barkod:"_s,        u"Açıklama:"_s, u"Finish Kod:"_s,
+                                 u"Marka:"_s,         u"Model:"_s,    u"Alınan sipariş:"_s,
+                                 u"Teslim Edilen:"_s, u"Elimizde:"_s, u"Eski bakiye:"_s};
+    const QString adlar[] = {u"barkod"_s,       u"adi"_s,      u"finishkod"_s,
+                             u"marka"_s,        u"model"_s,    u"alinansiparis"_s,
+                             u"teslimedilen"_s, u"elimizde"_s, u"eskibakiye"_s};
     for (int i = 0; i < 9; ++i) {
         auto *b = new QLabel(basliklar[i], this);
         b->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

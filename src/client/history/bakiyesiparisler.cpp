@@ -43,13 +43,13 @@ QWidget *durumAciklamasi(QWidget *parent)
     // DURUM values in the order of the legend: in stock, call, on the way, being procured,
     // special order, none.
     const std::pair<int, const char16_t *> ogeler[] = {
-        {1, u" Stok mevcut  "}, {2, u" Telefon Açınız  "},  {3, u" Yolda  "},
-        {5, u" Tedarik Sürecinde "}, {4, u" Özel Sipariş  "}, {0, u" Yok  "},
+        {1, u" Stok mevcut  "},      {2, u" Telefon Açınız  "}, {3, u" Yolda  "},
+        {5, u" Tedarik Sürecinde "}, {4, u" Özel Sipariş  "},   {0, u" Yok  "},
     };
     for (const auto &[durum, yazi] : ogeler) {
         auto *resim = new QLabel(panel);
-        resim->setPixmap(DurumResmi(durum).scaled(16, 16, Qt::KeepAspectRatio,
-                                                  Qt::SmoothTransformation));
+        resim->setPixmap(
+            DurumResmi(durum).scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         d->addWidget(resim);
         d->addWidget(new QLabel(QString::fromUtf16(yazi), panel));
     }
@@ -205,8 +205,7 @@ void Tbakiyesiparisler::Goster()
     if (const QScreen *ekran = screen()) {
         const QRect alan = ekran->geometry();
         const int h = alan.height() - 150;
-        setGeometry(alan.left() + 50, alan.top() + (alan.height() - h) / 2, alan.width() - 100,
-                    h);
+        setGeometry(alan.left() + 50, alan.top() + (alan.height() - h) / 2, alan.width() - 100, h);
     }
 }
 
@@ -261,8 +260,8 @@ void Tbakiyesiparisler::B2Click()
     const int sirano = v.asInt(u"SIRANO");
     const int stokharNo = v.asInt(u"STOKHAR_NO");
     const QString barkod = v.asString(u"BARKOD");
-    if (MesajGoster(u"Sipariş Bakiyesini Değiştirmek İstiyor musunuz ?"_s,
-                    MesajTuru::Confirmation, {Dugme::Yes, Dugme::No}, 0, Dugme::Yes) != mrYes)
+    if (MesajGoster(u"Sipariş Bakiyesini Değiştirmek İstiyor musunuz ?"_s, MesajTuru::Confirmation,
+                    {Dugme::Yes, Dugme::No}, 0, Dugme::Yes) != mrYes)
         return;
     Tbakiyedegistir d(this);
     d.barkod->setText(barkod);
@@ -282,8 +281,7 @@ void Tbakiyesiparisler::B2Click()
     if (degisiklikGonder([&](TServerMethods1Client &proxy, std::optional<wire::TSonucBilgisi> k) {
             proxy.BakiyeDegistir(std::move(k), stokno, sirano, stokharNo, n, n, barkod);
         }))
-        MesajGoster(u"Bakiye Değiştirildi !"_s, MesajTuru::Information, {Dugme::Ok}, 0,
-                    Dugme::Ok);
+        MesajGoster(u"Bakiye Değiştirildi !"_s, MesajTuru::Information, {Dugme::Ok}, 0, Dugme::Ok);
 }
 
 void Tbakiyesiparisler::F1Click()
@@ -306,8 +304,7 @@ void Tbakiyesiparisler::F1Click()
             proxy.BakiyeFiyatDegistir(std::move(k), 0, sirano, stokharNo, miktar, miktar, barkod,
                                       fiyat, ind);
         }))
-        MesajGoster(u"Fiyat Değiştirildi !"_s, MesajTuru::Information, {Dugme::Ok}, 0,
-                    Dugme::Ok);
+        MesajGoster(u"Fiyat Değiştirildi !"_s, MesajTuru::Information, {Dugme::Ok}, 0, Dugme::Ok);
 }
 
 void Tbakiyesiparisler::Button2Click()

@@ -36,14 +36,12 @@ public:
 
     // bagim: the connection every call uses (not owned, must outlive the window); bilgi: the
     // session record whose CARINO selects the customer (the window keeps its own copy).
-    Tbakiyesiparisler(QWidget *AOwner, Baglanti &bagim, const wire::TSonucBilgisi &bilgi,
-                      Yer yer);
+    Tbakiyesiparisler(QWidget *AOwner, Baglanti &bagim, const wire::TSonucBilgisi &bilgi, Yer yer);
     ~Tbakiyesiparisler() override;
 
     // The desk's entry point: the balances of customer carino, loaded, modal and maximised.
     // The session record is copied with CARINO := carino; the copy lives as long as the window.
-    static void CariIcinAc(QWidget *AOwner, Baglanti &c, const wire::TSonucBilgisi &b,
-                           int carino);
+    static void CariIcinAc(QWidget *AOwner, Baglanti &c, const wire::TSonucBilgisi &b, int carino);
     // "Sipariş Bakiyeleriniz": the balances of the session's customer, loaded, modal.
     static void ModalAc(QWidget *AOwner, Baglanti &c, const wire::TSonucBilgisi &b);
 
@@ -53,9 +51,9 @@ public:
     // Left 50, width screen - 100, height screen - 150.
     void Goster();
 
-    void B1Click(); // "Bakiyeyi Sil"
-    void B2Click(); // "Bakiye Değiştir"
-    void F1Click(); // "Fiyat Değiştir"
+    void B1Click();      // "Bakiyeyi Sil"
+    void B2Click();      // "Bakiye Değiştir"
+    void F1Click();      // "Fiyat Değiştir"
     void Button2Click(); // "Excel Kaydet"
 
     Yer yer() const { return m_yer; }
@@ -86,9 +84,8 @@ private:
     void menuGoster(const QPoint &pos);
     bool odakSatirVar() const;
     // One call on bagim with a fresh copy of the session record, then the full reload.
-    bool degisiklikGonder(
-        const std::function<void(TServerMethods1Client &, std::optional<wire::TSonucBilgisi>)>
-            &islem);
+    bool degisiklikGonder(const std::function<void(TServerMethods1Client &,
+                                                   std::optional<wire::TSonucBilgisi>)> &islem);
     int dialogCalistir(QDialog &d);
 
     Baglanti &m_bagim;

@@ -118,10 +118,9 @@ std::unique_ptr<Tayrinti_fatura> CariEkstreSayfasi::FaturaHazirla(int idno)
     auto pencere = std::make_unique<Tayrinti_fatura>(m_pencere);
     const int carino = m_ana.sbilgi().CARINO();
     wire::Table satirlar, alt;
-    const bool satirVar =
-        anaBaglantidaCagir(m_ana.bagc(), [&](TServerMethods1Client &proxy) {
-            satirlar = proxy.FaturaGetir(carino, idno);
-        }) == CagriSonucu::Tamam;
+    const bool satirVar = anaBaglantidaCagir(m_ana.bagc(), [&](TServerMethods1Client &proxy) {
+                              satirlar = proxy.FaturaGetir(carino, idno);
+                          }) == CagriSonucu::Tamam;
     if (satirVar)
         pencere->fatura().loadFromTable(satirlar);
     if (anaBaglantidaCagir(m_ana.bagc(), [&](TServerMethods1Client &proxy) {

@@ -17,8 +17,7 @@ namespace korvan::client {
 
 GecmisSayfalari::GecmisSayfalari(AnaPencereBaglami &ana, QWidget *pencere,
                                  StokListesiSayfasi *stokListesi)
-    : QObject(pencere), m_ana(ana), m_pencere(pencere),
-      m_bakiyeSekmesi(ana.sekme(Sekme::Bakiyeler))
+    : QObject(pencere), m_ana(ana), m_pencere(pencere), m_bakiyeSekmesi(ana.sekme(Sekme::Bakiyeler))
 {
     oncekiSiparisler =
         new OncekiSiparislerSayfasi(ana, pencere, ana.sekme(Sekme::OncekiSiparisler));

@@ -70,8 +70,9 @@ void genisligeYay(Grid &grid)
     const double oran = double(hedef) / toplam;
     int kalan = hedef;
     for (int i = 0; i < sutunlar.size(); ++i) {
-        const int w = i + 1 == sutunlar.size() ? kalan
-                                               : qMax(20, int(grid.columnWidth(sutunlar.at(i)) * oran));
+        const int w = i + 1 == sutunlar.size()
+                          ? kalan
+                          : qMax(20, int(grid.columnWidth(sutunlar.at(i)) * oran));
         grid.setColumnWidth(sutunlar.at(i), qMax(20, w));
         kalan -= w;
     }

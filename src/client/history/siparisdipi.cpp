@@ -78,10 +78,10 @@ SiparisDipPaneli::SiparisDipPaneli(QWidget *parent) : QWidget(parent)
 
     auto *tutar = new QGroupBox(u"Tutar"_s, this);
     tutar->setMinimumWidth(250);
-    const QList<QLabel *> t = etiketGrubu(tutar,
-                                          {u"Toplam:"_s, u"İndirim Toplam:"_s, u"Ara Toplam:"_s,
-                                           u"Vergi:"_s, u"Genel Toplam:"_s},
-                                          true);
+    const QList<QLabel *> t = etiketGrubu(
+        tutar,
+        {u"Toplam:"_s, u"İndirim Toplam:"_s, u"Ara Toplam:"_s, u"Vergi:"_s, u"Genel Toplam:"_s},
+        true);
     aratoplaml = t.at(0);
     indiriml = t.at(1);
     nettutarl = t.at(2);

@@ -30,7 +30,7 @@ private:
 
     Grid *m_grid;
     bool m_allCollapsed = false;
-    QSet<QString> m_expanded; // group texts expanded while m_allCollapsed
+    QSet<QString> m_expanded;  // group texts expanded while m_allCollapsed
     QSet<QString> m_collapsed; // group texts collapsed otherwise
 };
 

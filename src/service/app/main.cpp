@@ -126,8 +126,8 @@ int main(int argc, char *argv[])
         const bool uzun = p.isSet(u"long-history"_s);
         if ((!uzun || databaseIsEmpty()) && !seedDatabase(o, &error))
             return fail(error);
-        if (uzun && !seedLongHistory({p.value(u"long-history"_s), 5000, 20000, o.seed, o.today},
-                                     &error))
+        if (uzun &&
+            !seedLongHistory({p.value(u"long-history"_s), 5000, 20000, o.seed, o.today}, &error))
             return fail(error);
         out() << "seeded " << o.items << " items" << Qt::endl;
         return 0;

@@ -107,7 +107,8 @@ bool seedLongHistory(const LongHistoryOptions &o, QString *error)
                   status >= 2 ? u"Siparişiniz onaylanmıştır, teşekkür ederiz."_s : u""_s, userId});
             const int lines = son ? 200 : rng.range(1, 5);
             for (int l = 0; l < lines; ++l) {
-                const Item &it = son ? items[size_t(l)] : items[size_t(rng.below(int(items.size())))];
+                const Item &it =
+                    son ? items[size_t(l)] : items[size_t(rng.below(int(items.size())))];
                 const double qty = rng.range(1, 20);
                 double delivered = status == 6 ? qty : 0;
                 if ((status == 4 || status == 6) && qty > 1 && rng.chance(0.15))
@@ -140,8 +141,8 @@ bool seedLongHistory(const LongHistoryOptions &o, QString *error)
                 type = sale ? u"Satış Faturası"_s : u"İade Faturası"_s;
                 doc = u"KRH%1"_s.arg(invoiceId, 8, 10, QChar(u'0'));
                 const Item &it = items[size_t(rng.below(int(items.size())))];
-                const pricing::LineAmounts a = pricing::lineAmounts(
-                    it.price, rng.range(1, 10), it.vat, {discount, 0, 0, 0});
+                const pricing::LineAmounts a =
+                    pricing::lineAmounts(it.price, rng.range(1, 10), it.vat, {discount, 0, 0, 0});
                 const double grand = kurus(a.netTutar + a.vergiTutari);
                 exec(u"INSERT INTO invoices(id, carino, invoice_date, invoice_time, kind_name, "
                      "doc_no, rep_name, due_days, currency, total, discount_total, "
@@ -166,25 +167,25 @@ bool seedLongHistory(const LongHistoryOptions &o, QString *error)
             if (type == u"Tahsilat"_s || type == u"Tediye"_s) {
                 doc = u"%1%2"_s.arg(type == u"Tahsilat"_s ? u"TAH"_s : u"TED"_s)
                           .arg(collectionId, 8, 10, QChar(u'0'));
-                description = type == u"Tahsilat"_s ? u"Havale/EFT tahsilat"_s
-                                                    : u"Fazla ödeme iadesi"_s;
+                description =
+                    type == u"Tahsilat"_s ? u"Havale/EFT tahsilat"_s : u"Fazla ödeme iadesi"_s;
                 exec(u"INSERT INTO collections(id, carino, coll_date, coll_time, kind_name, "
                      "method, due_date, amount, currency, rate_tl, doc_no, ref, description) "
                      "VALUES (?, ?, ?, ?, ?, 'Havale/EFT', ?, ?, 'TL', 1, ?, '', ?)"_s,
-                     {collectionId, carino, iso(date), clock(rng), type, iso(date),
-                      debit + credit, doc, description});
+                     {collectionId, carino, iso(date), clock(rng), type, iso(date), debit + credit,
+                      doc, description});
                 collection = collectionId++;
             }
             balance += debit - credit;
             exec(u"INSERT INTO account_movements(id, carino, move_date, type_name, doc_no, debit, "
                  "credit, currency, description, invoice_id, collection_id) "
                  "VALUES (?, ?, ?, ?, ?, ?, ?, 'TL', ?, ?, ?)"_s,
-                 {movementId++, carino, iso(date), type, doc, debit, credit, description,
-                  invoice, collection});
+                 {movementId++, carino, iso(date), type, doc, debit, credit, description, invoice,
+                  collection});
         }
         if (Store::dialect() == Dialect::Postgres) {
-            for (const QString &t : {u"orders"_s, u"order_lines"_s, u"invoices"_s,
-                                     u"collections"_s, u"account_movements"_s})
+            for (const QString &t : {u"orders"_s, u"order_lines"_s, u"invoices"_s, u"collections"_s,
+                                     u"account_movements"_s})
                 exec(u"SELECT setval(pg_get_serial_sequence('%1', 'id'), "
                      "COALESCE((SELECT MAX(id) FROM %1), 0) + 1, false)"_s.arg(t));
         }
