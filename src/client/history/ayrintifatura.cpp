@@ -86,7 +86,7 @@ Tayrinti_fatura::~Tayrinti_fatura() = default;
 
 bool Tayrinti_fatura::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && event->type() == QEvent::Resize)
+    if (watched == m_grid && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         genisligeYay(*m_grid);
     return QDialog::eventFilter(watched, event);
 }

@@ -62,7 +62,7 @@ Tayrinti_tahsilat::~Tayrinti_tahsilat() = default;
 
 bool Tayrinti_tahsilat::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && event->type() == QEvent::Resize)
+    if (watched == m_grid && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         genisligeYay(*m_grid);
     return QDialog::eventFilter(watched, event);
 }

@@ -83,6 +83,8 @@ void CariEkstreSayfasi::sccariekstreShow()
             ben->m_grid->detach();
             *ben->m_veri = *yeni;
             ben->m_grid->attach();
+            ben->m_grid->bestFit();
+            ben->m_grid->setColumnWidth(u"D", 51);
         }
         emit ben->yuklendi(hata);
     };

@@ -60,20 +60,23 @@ void gecmisGridiKur(Grid &grid, const QList<ColumnDef> &sutunlar)
 
 void genisligeYay(Grid &grid)
 {
+    const int hedef = grid.view()->viewport()->width() - 2;
+    if (hedef <= 0 || !grid.isVisible())
+        return;
+    grid.bestFit();
     const QStringList sutunlar = grid.visibleColumns();
     int toplam = 0;
     for (const QString &id : sutunlar)
         toplam += grid.columnWidth(id);
-    const int hedef = grid.view()->viewport()->width() - 2;
-    if (toplam <= 0 || hedef <= 0)
+    // Only stretched: columns wider together than the grid keep their fitted widths.
+    if (toplam <= 0 || toplam >= hedef)
         return;
     const double oran = double(hedef) / toplam;
     int kalan = hedef;
     for (int i = 0; i < sutunlar.size(); ++i) {
-        const int w = i + 1 == sutunlar.size()
-                          ? kalan
-                          : qMax(20, int(grid.columnWidth(sutunlar.at(i)) * oran));
-        grid.setColumnWidth(sutunlar.at(i), qMax(20, w));
+        const int w =
+            i + 1 == sutunlar.size() ? kalan : int(grid.columnWidth(sutunlar.at(i)) * oran);
+        grid.setColumnWidth(sutunlar.at(i), w);
         kalan -= w;
     }
 }

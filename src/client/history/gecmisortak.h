@@ -37,8 +37,8 @@ GridStyle gecmisGridStili();
 // Read-only grid with incremental search, filter buttons, the chooser, no group box.
 void gecmisGridiKur(Grid &grid, const QList<ColumnDef> &sutunlar);
 
-// Stretches (or narrows) the visible columns in proportion to their widths so that together they
-// fill the grid's width.
+// Fits the visible columns to their content, then stretches them in proportion so that together
+// they fill the grid's width (columns that need more keep their fitted widths).
 void genisligeYay(Grid &grid);
 
 // "Excel Kaydet": the save dialog ("Excel|*.xls*"), then the grid's .xlsx export; a failed

@@ -104,6 +104,14 @@ void seciciSatirlariEkle(QList<ColumnDef> &sutunlar)
         sutunlar.append(sutun(t));
 }
 
+// An order line's date column is never narrower than a date.
+QList<ColumnDef> tarihGenisligi(QList<ColumnDef> s)
+{
+    if (ColumnDef *c = bul(s, u"VERILISTARIHI"))
+        c->minWidth = 84;
+    return s;
+}
+
 } // namespace
 
 void sutunGoster(QList<ColumnDef> &sutunlar, QStringView id, bool goster)
@@ -195,7 +203,7 @@ QList<ColumnDef> siparisSatirSutunlari()
         {u"TESLIM", u"", 1, Gizli},
         {u"KARGO", u"", 1, Gizli},
     });
-    return s;
+    return tarihGenisligi(s);
 }
 
 QList<ColumnDef> tumSiparisSutunlari()
@@ -267,8 +275,10 @@ QList<ColumnDef> ekstreSutunlari()
     });
     solaYasla(s, u"TARIH");
     for (const char16_t *id : {u"BORC", u"ALACAK", u"BAKIYE"})
-        if (ColumnDef *c = bul(s, id))
+        if (ColumnDef *c = bul(s, id)) {
             c->alignment = Qt::AlignRight | Qt::AlignVCenter;
+            c->minWidth = 110; // room for the footer's sums
+        }
     if (ColumnDef *c = bul(s, u"D")) {
         c->alignment = Qt::AlignHCenter | Qt::AlignVCenter;
         c->width = 51;
@@ -421,7 +431,7 @@ QList<ColumnDef> bakiyeSutunlari()
         {u"STOKHAR_NO", u"", 1, Gizli},
     });
     durumResmi(s);
-    return s;
+    return tarihGenisligi(s);
 }
 
 QList<ColumnDef> raporSiparisSutunlari()

@@ -149,6 +149,7 @@ bool Traporform::raporAl(bool siparisRaporu, DataSet &hedef, Grid &grid)
     grid.detach();
     hedef = yeni;
     grid.attach();
+    grid.bestFit();
     return true;
 }
 

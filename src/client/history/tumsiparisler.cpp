@@ -59,8 +59,8 @@ Ttumsiparisler::~Ttumsiparisler() = default;
 
 bool Ttumsiparisler::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && event->type() == QEvent::Resize)
-        m_grid->proportionalWidths();
+    if (watched == m_grid && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        genisligeYay(*m_grid);
     return QDialog::eventFilter(watched, event);
 }
 
@@ -87,6 +87,7 @@ bool Ttumsiparisler::Getir()
     m_grid->detach();
     m_veri = yeni;
     m_grid->attach();
+    genisligeYay(*m_grid);
     return true;
 }
 
