@@ -19,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTableView>
@@ -75,15 +76,16 @@ bool uzunGecmisHazirla(const QString &bin, const QString &yol, int items, QStrin
 // Shows another tab, then the measured one, and waits for its load and the first paint.
 template <typename Sayfa> double sekmeOlc(katalogtesti::TestPenceresi &w, Sekme sekme, Sayfa &sayfa)
 {
-    w.sekmeyeGec(Sekme::Sepet);
+    // A tab that loads nothing of its own, so no other call runs beside the measured one.
+    w.sekmeyeGec(Sekme::SanalPos);
     QCoreApplication::processEvents();
-    bool bitti = false;
-    auto b = QObject::connect(&sayfa, &Sayfa::yuklendi, [&] { bitti = true; });
+    // An idle event loop, as the program's own, until the load has ended.
+    QEventLoop dongu;
+    auto b = QObject::connect(&sayfa, &Sayfa::yuklendi, &dongu, &QEventLoop::quit);
     QElapsedTimer t;
     t.start();
     w.sekmeyeGec(sekme);
-    while (!bitti)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    dongu.exec();
     QObject::disconnect(b);
     sayfa.grid()->view()->viewport()->repaint();
     return t.nsecsElapsed() / 1000.0;
@@ -172,11 +174,13 @@ int main(int argc, char *argv[])
     sekmeOlc(w, Sekme::OncekiSiparisler, o); // warm-up
     sekmeOlc(w, Sekme::CariEkstre, e);
     QList<double> onceki, oncekiCagri, ekstre, ekstreCagri;
+    // Every measurement follows one of the other method, so that the service's caches are as
+    // warm for the plain calls as for the tabs.
     for (int i = 0; i < iterations; ++i) {
         onceki.append(sekmeOlc(w, Sekme::OncekiSiparisler, o));
+        ekstreCagri.append(cagriOlc(w.bagc(), [&](auto &px) { px.CariEkstreVer(carino); }));
         oncekiCagri.append(cagriOlc(w.bagc(), [&](auto &px) { px.OncekiSiparisler(carino); }));
         ekstre.append(sekmeOlc(w, Sekme::CariEkstre, e));
-        ekstreCagri.append(cagriOlc(w.bagc(), [&](auto &px) { px.CariEkstreVer(carino); }));
     }
     out() << "\nShowing the tab to the full grid painted (target 300 ms at p90)" << Qt::endl;
     out() << "  previous orders: " << o.ONCEKILER().recordCount()

@@ -83,7 +83,7 @@ void CariEkstreSayfasi::sccariekstreShow()
             ben->m_grid->detach();
             *ben->m_veri = *yeni;
             ben->m_grid->attach();
-            ben->m_grid->bestFit();
+            hizliEnIyiGenislik(*ben->m_grid);
             ben->m_grid->setColumnWidth(u"D", 51);
         }
         emit ben->yuklendi(hata);

@@ -37,6 +37,11 @@ GridStyle gecmisGridStili();
 // Read-only grid with incremental search, filter buttons, the chooser, no group box.
 void gecmisGridiKur(Grid &grid, const QList<ColumnDef> &sutunlar);
 
+// Best fit for long lists: each visible column as wide as its header and its widest value, where
+// the widest value is found without measuring every cell (the longest texts, the largest and
+// smallest numbers are measured). Memo columns stay within 300 pixels.
+void hizliEnIyiGenislik(Grid &grid);
+
 // Fits the visible columns to their content, then stretches them in proportion so that together
 // they fill the grid's width (columns that need more keep their fitted widths).
 void genisligeYay(Grid &grid);

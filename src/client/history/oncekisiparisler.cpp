@@ -89,7 +89,7 @@ void OncekiSiparislerSayfasi::soncekiShow()
             *ben->m_veri = std::move(*yeni);
             ben->m_grid->attach();
         }
-        ben->m_grid->bestFit();
+        hizliEnIyiGenislik(*ben->m_grid);
         ben->m_grid->setColumnWidth(u"VERENINNOTU", 200);
         ben->m_grid->setColumnWidth(u"ALANNOTU", 200);
         emit ben->yuklendi(hata);

@@ -134,7 +134,7 @@ bool seedLongHistory(const LongHistoryOptions &o, QString *error)
             const QDate date = today.addDays(-days + (days * k) / o.statementRows);
             const int kind = rng.below(100);
             QVariant invoice, collection;
-            QString type, doc, description;
+            QString type, doc = u""_s, description = u""_s;
             double debit = 0, credit = 0;
             if (kind < 50) {
                 const bool sale = kind < 46;
@@ -161,6 +161,7 @@ bool seedLongHistory(const LongHistoryOptions &o, QString *error)
                 debit = kurus(rng.real(50, 500));
             } else {
                 type = u"Virman"_s;
+                doc = u"VRM%1"_s.arg(movementId, 8, 10, QChar(u'0'));
                 debit = kurus(rng.real(1, 50));
                 description = u"Hesaplar arası virman"_s;
             }
