@@ -150,6 +150,7 @@ private slots:
     void fiyatDegistir();
     void raporlar();
     void servisGiderkenListeKalir();
+    void uzunGecmis();
 
 private:
     std::unique_ptr<TestPenceresi> pencere(const QString &bilgisayar, const QString &kullanici);
@@ -815,6 +816,42 @@ void TestGecmisEkranlari::servisGiderkenListeKalir()
     QCOMPARE(o.grid()->rowCount(), siparisler);
     QString hata;
     QVERIFY2(m_servis->restart(&hata), qPrintable(hata));
+}
+
+// The seed option of the benchmarks: added to the seeded database, the demo dealer gets 5,000
+// more orders (the newest with 200 lines) and 20,000 more statement rows, and the tabs show them.
+void TestGecmisEkranlari::uzunGecmis()
+{
+    auto w = pencere(u"DEMO-BAYI-01"_s, u"bayi1"_s);
+    const int carino = w->sbilgi().CARINO();
+    const int siparisOnce = oku(*w, [&](auto &p) { return p.OncekiSiparisler(carino); }).rowCount();
+    const int ekstreOnce = oku(*w, [&](auto &p) { return p.CariEkstreVer(carino); }).rowCount();
+    m_servis->stop();
+    QString cikti;
+    QCOMPARE(m_servis->runTool({u"seed"_s, u"--long-history"_s, u"bayi1"_s}, &cikti), 0);
+    QCOMPARE(m_servis->runTool({u"seed"_s, u"--long-history"_s, u"yokboylebiri"_s}, &cikti), 1);
+    QVERIFY2(cikti.contains(u"yokboylebiri"_s), qPrintable(cikti));
+    QString hata;
+    QVERIFY2(m_servis->restart(&hata), qPrintable(hata));
+
+    MesajKaydi mesajlar;
+    GecmisSayfalari gecmis(*w, w.get(), w->katalog().stokListesi);
+    OncekiSiparislerSayfasi &o = *gecmis.oncekiSiparisler;
+    CariEkstreSayfasi &e = *gecmis.cariEkstre;
+    QVERIFY(sekmeYukle(*w, Sekme::OncekiSiparisler, [&] { return !o.yukleniyor(); }));
+    QVERIFY(sekmeYukle(*w, Sekme::CariEkstre, [&] { return !e.yukleniyor(); }));
+    QVERIFY(mesajlar.mesajlar.isEmpty());
+    QCOMPARE(o.ONCEKILER().recordCount(), siparisOnce + 5000);
+    QCOMPARE(e.EKSTRE().recordCount(), ekstreOnce + 20000);
+    QStringList turler;
+    for (int r = 0; r < e.EKSTRE().recordCount(); ++r)
+        if (const QString t = e.EKSTRE().value(r, u"TURADI").toString(); !turler.contains(t))
+            turler.append(t);
+    for (const QString &t :
+         {u"Satış Faturası"_s, u"İade Faturası"_s, u"Tahsilat"_s, u"Tediye"_s, u"Virman"_s})
+        QVERIFY2(turler.contains(t), qPrintable(t));
+    const int enYeni = o.ONCEKILER().value(0, u"IDNO").toInt();
+    QCOMPARE(oku(*w, [&](auto &p) { return p.SiparisAyrintisi2(carino, enYeni); }).rowCount(), 200);
 }
 
 QTEST_MAIN(TestGecmisEkranlari)
