@@ -604,7 +604,9 @@ void TestGecmisEkranlari::bakiyelerSekmesi()
     QVERIFY(!b->dipPaneli()->_sipdurun->text().isEmpty());
     QCOMPARE(b->dipPaneli()->aratoplaml->text(),
              formatMoney(SiparisToplamlariHesapla(b->bakiyesepet()).toplam));
-    // The width rule: weighted on a wide screen, best fit on one of 1152 pixels.
+    // Escape in the tab does not close the embedded window.
+    QTest::keyClick(b->grid()->view(), Qt::Key_Escape);
+    QVERIFY(b->isVisible());
     w->sekmeyeGec(Sekme::Sepet);
     QTRY_VERIFY(!b);
     QVERIFY(!gecmis.benimbakiyesiparisler());

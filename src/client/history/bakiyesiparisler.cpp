@@ -76,6 +76,12 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget *AOwner, Baglanti &bagim,
 
 Tbakiyesiparisler::~Tbakiyesiparisler() = default;
 
+void Tbakiyesiparisler::reject()
+{
+    if (m_yer != Yer::Sekme)
+        QDialog::reject();
+}
+
 void Tbakiyesiparisler::kur()
 {
     setObjectName(u"bakiyesiparisler"_s);

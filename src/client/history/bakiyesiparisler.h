@@ -72,6 +72,9 @@ public:
     // Shows a dialog of this window modally and returns its result; tests may replace it.
     std::function<int(QDialog &)> dialogGoster;
 
+    // Escape closes the modal placements; the embedded one stays in its tab.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
