@@ -4,6 +4,7 @@
 #include "catalogue/sepetsayfasi.h"
 #include "catalogue/stoklistesi.h"
 #include "config.h"
+#include "history/gecmis.h"
 #include "platform/platform.h"
 #include "platform/sonlandir.h"
 #include "session/sekmeyukleme.h"
@@ -60,6 +61,12 @@ const SekmeTanimi kSekmeler[] = {
     {Sekme::SanalPos, u"sanaltab", u"Sanal Pos", u"", u":/ikon/sekme_sanalpos.svg"},
     {Sekme::Dosyalar, u"tabdosya", u"Dosyalar", u"Dosyalar", u":/ikon/sekme_dosya.svg"},
 };
+
+// Filled by the history's pages.
+bool gecmisSekmesi(Sekme s)
+{
+    return s == Sekme::OncekiSiparisler || s == Sekme::CariEkstre || s == Sekme::Bakiyeler;
+}
 
 const SekmeTanimi &tanim(Sekme s)
 {
@@ -139,6 +146,8 @@ void TForm1::kur()
     setCentralWidget(merkez);
     menuyuKur();
     m_katalog = new KatalogSayfalari(*this, this);
+    m_gecmis = new GecmisSayfalari(*this, this, m_katalog->stokListesi);
+    connect(this, &TForm1::raporlarIstendi, m_gecmis, &GecmisSayfalari::RaporlariAc);
     m_araedit->setFocus();
 }
 
@@ -275,7 +284,7 @@ void TForm1::sekmeleriKur()
         duzen->setContentsMargins(0, 0, 0, 0);
         // The catalogue's pages build themselves into their sheets; the others
         // show their list empty until their page is in place.
-        if (!t.katalog && t.sekme != Sekme::SanalPos)
+        if (!t.katalog && t.sekme != Sekme::SanalPos && !gecmisSekmesi(t.sekme))
             duzen->addWidget(new Grid(sayfa));
         m_sekmeler.append(sayfa);
         m_sayfalar->addTab(sayfa, QIcon(QString::fromUtf16(t.resim)), QString::fromUtf16(t.baslik));

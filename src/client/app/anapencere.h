@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace korvan::client {
 
+class GecmisSayfalari;
 class KatalogSayfalari;
 class Marquee;
 
@@ -75,6 +76,7 @@ public:
     bool baslangicBitti() const { return m_baslangicBitti; }
     bool bannerYuklendi() const { return m_bannerYuklendi; }
     KatalogSayfalari *katalog() const { return m_katalog; }
+    GecmisSayfalari *gecmis() const { return m_gecmis; }
 
     void SpeedButton1Click(); // "Temizle"
     void SpeedButton2Click(); // "Ara"
@@ -137,6 +139,7 @@ private:
     QList<QWidget *> m_sekmeler;
     Marquee *m_kayanyazi = nullptr;
     KatalogSayfalari *m_katalog = nullptr;
+    GecmisSayfalari *m_gecmis = nullptr;
 };
 
 } // namespace korvan::client

@@ -2,6 +2,7 @@
 #include "methods/throttle.h"
 #include "seed/loaddealers.h"
 #include "seed/seed.h"
+#include "seed/seedhistory.h"
 #include "server/server.h"
 #include "store/store.h"
 #include "web/webhost.h"
@@ -56,6 +57,7 @@ int usage(const QCommandLineParser &p)
              "  serve                       start the order service (and the web host)\n"
              "  migrate                     apply the schema migrations\n"
              "  seed --items N              fill an empty database with demo data\n"
+             "       [--long-history USER]  (also on a seeded one) years of history for USER\n"
              "  bind <computer-id> <user>   bind a computer identifier to a user account\n"
              "  adduser <user> <password>   add a user (--type, --carino, --rep-user)\n"
              "  loaddealers N               add dealers yuk1..yukN (computers YUK-1..N) for load "
@@ -109,6 +111,8 @@ int main(int argc, char *argv[])
         {u"seed"_s, u"Random seed for seed"_s, u"n"_s, u"20261211"_s},
         {u"web-url"_s, u"The firm's web host as clients reach it"_s, u"url"_s},
         {u"today"_s, u"Day the demo data is built around (YYYY-MM-DD) for seed"_s, u"date"_s},
+        {u"long-history"_s, u"seed: also give this dealer years of orders and statement rows"_s,
+         u"user"_s},
         {u"type"_s, u"User type for adduser"_s, u"n"_s, u"3"_s},
         {u"carino"_s, u"Customer account for adduser"_s, u"n"_s, u"0"_s},
         {u"rep"_s, u"Representative number for adduser"_s, u"n"_s, u"0"_s},
@@ -141,7 +145,11 @@ int main(int argc, char *argv[])
         }
         if (o.items < 0)
             return fail(u"--items must be 0 or more"_s);
-        if (!seedDatabase(o, &error))
+        const bool uzun = p.isSet(u"long-history"_s);
+        if ((!uzun || databaseIsEmpty()) && !seedDatabase(o, &error))
+            return fail(error);
+        if (uzun &&
+            !seedLongHistory({p.value(u"long-history"_s), 5000, 20000, o.seed, o.today}, &error))
             return fail(error);
         out() << "seeded " << o.items << " items" << Qt::endl;
         return 0;

@@ -1,0 +1,96 @@
+#include "history/ayrintitahsilat.h"
+
+#include "history/gecmishesaplari.h"
+#include "history/gecmisortak.h"
+#include "history/gecmissutunlari.h"
+#include "platform/platform.h"
+#include "widgets/grid.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace korvan::client {
+
+using namespace Qt::StringLiterals;
+
+Tayrinti_tahsilat::Tayrinti_tahsilat(Baglanti &con, QWidget *AOwner) : QDialog(AOwner), m_con(con)
+{
+    setObjectName(u"ayrinti_tahsilat"_s);
+    setWindowTitle(u"Evrak Ayrıntı"_s);
+    resize(1064, 529);
+    auto *yerlesim = new QVBoxLayout(this);
+    yerlesim->setContentsMargins(0, 0, 0, 0);
+    yerlesim->setSpacing(0);
+    m_grid = new Grid(this);
+    m_grid->setObjectName(u"cxGrid2"_s);
+    gecmisGridiKur(*m_grid, tahsilatSutunlari());
+    m_grid->setFilterButtonsVisible(false);
+    m_grid->setDataSet(&m_tah);
+    m_grid->installEventFilter(this);
+    yerlesim->addWidget(m_grid, 1);
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(u"Panel1"_s);
+    panel->setFixedHeight(50);
+    auto *alt = new QHBoxLayout(panel);
+    alt->setContentsMargins(6, 5, 6, 5);
+    belgeyaz = new QPushButton(u"PDF Al"_s, panel);
+    belgeyaz->setObjectName(u"belgeyaz"_s);
+    belgeyaz->setVisible(false);
+    alt->addWidget(belgeyaz);
+    alt->addStretch(1);
+    Kapat = new QPushButton(u"Kapat"_s, panel);
+    Kapat->setObjectName(u"Kapat"_s);
+    Button2 = new QPushButton(u"Excel Kaydet"_s, panel);
+    Button2->setObjectName(u"Button2"_s);
+    for (QPushButton *d : {belgeyaz, Kapat, Button2}) {
+        d->setFixedSize(120, 40);
+        d->setAutoDefault(false);
+    }
+    alt->addWidget(Kapat);
+    alt->addWidget(Button2);
+    yerlesim->addWidget(panel);
+    connect(Kapat, &QPushButton::clicked, this, &QDialog::close);
+    connect(Button2, &QPushButton::clicked, this, [this] { ExcelKaydet(this, *m_grid); });
+    connect(belgeyaz, &QPushButton::clicked, this, [this] { belgeyazClick(); });
+}
+
+Tayrinti_tahsilat::~Tayrinti_tahsilat() = default;
+
+bool Tayrinti_tahsilat::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        genisligeYay(*m_grid);
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tayrinti_tahsilat::EnIyile()
+{
+    FloatFormatla(m_tah);
+    m_grid->attach();
+    m_grid->bestFit();
+    genisligeYay(*m_grid);
+}
+
+QString Tayrinti_tahsilat::belgeyazClick()
+{
+    const QString yol = MakbuzYolu(sirano);
+    // An earlier receipt of the same number goes first: what is left afterwards is this
+    // download or nothing.
+    if (QFile::exists(yol))
+        QFile::remove(yol);
+    QByteArray veri;
+    qint64 boy = 0;
+    const int no = sirano;
+    const auto sonuc = tekDenemeCagir(
+        m_con, [&](TServerMethods1Client &proxy) { veri = proxy.SAnalPosPdfVer(no, boy); });
+    if (sonuc != CagriSonucu::Tamam || !MakbuzKaydet(veri, boy, yol) || !QFile::exists(yol))
+        return {};
+    platform::shell().openFile(yol);
+    return yol;
+}
+
+} // namespace korvan::client
