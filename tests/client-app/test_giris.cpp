@@ -5,6 +5,7 @@
 #include "app/girispencereleri.h"
 #include "istemciortami.h"
 
+#include "app/stil.h"
 #include "config.h"
 #include "extras/dosyaindir.h"
 #include "extras/formistekyeni.h"
@@ -123,13 +124,32 @@ private Q_SLOTS:
         QKeyEvent harf(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"ş"_s);
         QApplication::sendEvent(giris.adi(), &harf);
         QCOMPARE(giris.adi()->text(), u"BAYI1 Ş"_s);
-        // The password box shows one "*" per character, whatever the style's own mark.
-        QTest::keyClicks(giris.sifre(), u"12ab"_s);
-        QCOMPARE(giris.sifre()->displayText(), u"****"_s);
-        giris.sifre()->clear();
         // Escape does not close the dialog.
         QTest::keyClick(giris.adi(), Qt::Key_Escape);
         QVERIFY(giris.isVisible());
+    }
+
+    // The password box shows one "*" per character, with the program's own style sheet too.
+    void sifreYildizla_data()
+    {
+        QTest::addColumn<bool>("stil");
+        QTest::newRow("plain") << false;
+        QTest::newRow("program style") << true;
+    }
+    void sifreYildizla()
+    {
+        QFETCH(bool, stil);
+        if (stil)
+            QVERIFY(StilUygula(kUygulamaStili));
+        Baglanti b = baglanti();
+        wire::TSonucBilgisi bilgi;
+        Tgirisform giris(nullptr, b, bilgi);
+        giris.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&giris));
+        QTest::keyClicks(giris.sifre(), u"12ab"_s);
+        QCOMPARE(giris.sifre()->echoMode(), QLineEdit::Password);
+        QCOMPARE(giris.sifre()->displayText(), u"****"_s);
+        qApp->setStyleSheet(QString());
     }
 
     void enterTusu_data()

@@ -99,9 +99,13 @@ int main(int argc, char *argv[])
 
     auto robot = korvan::test::baslangicRobotu(
         u"BAYI1"_s, u"1234"_s,
-        [&](Tgirisform &giris) { hatalar += !kaydet(&giris, dir, u"giris"_s); },
+        [&](Tgirisform &giris) {
+            if (!ekran)
+                hatalar += !kaydet(&giris, dir, u"giris"_s);
+        },
         [&](Tacilisreklam &p) {
-            hatalar += !kaydet(&p, dir, u"acilis-ekrani"_s);
+            if (!ekran)
+                hatalar += !kaydet(&p, dir, u"acilis-ekrani"_s);
             QTest::keyClick(&p, Qt::Key_Escape);
         });
 

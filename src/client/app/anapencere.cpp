@@ -169,7 +169,7 @@ QWidget *TForm1::basligiKur()
     auto *gridPanel1 = new QWidget(panel1);
     gridPanel1->setObjectName(u"GridPanel1"_s);
     gridPanel1->setMinimumWidth(260);
-    gridPanel1->setMaximumWidth(420);
+    gridPanel1->setMaximumWidth(640);
     auto *izgara = new QGridLayout(gridPanel1);
     izgara->setContentsMargins(4, 8, 4, 8);
     izgara->setHorizontalSpacing(4);

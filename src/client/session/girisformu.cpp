@@ -9,6 +9,7 @@
 #include "session/sessionrecord.h"
 #include "session/utils.h"
 #include "widgets/gosterge.h"
+#include "widgets/passwordbox.h"
 
 #include <QCheckBox>
 #include <QGraphicsDropShadowEffect>
@@ -192,8 +193,7 @@ void Tgirisform::kur()
     m_sifre = new QLineEdit(this);
     m_sifre->setObjectName(u"sifre"_s);
     m_sifre->setGeometry(162, 372, 176, 28);
-    m_sifre->setEchoMode(QLineEdit::Password);
-    m_sifre->setStyleSheet(u"lineedit-password-character: 42"_s); // "*" per character
+    setStarEcho(m_sifre); // hidden, one "*" per character
     buyukHarfeZorla(m_sifre);
     m_adi->installEventFilter(this);
     m_sifre->installEventFilter(this);

@@ -1,5 +1,6 @@
 #include "seed/loaddealers.h"
 
+#include "domain/serviceerror.h"
 #include "methods/auth.h"
 #include "store/store.h"
 
