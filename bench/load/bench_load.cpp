@@ -231,7 +231,9 @@ void hostile(const Proc &svc)
             s->connectToHost(u"127.0.0.1"_s, svc.port);
             if (!s->waitForConnected(2000))
                 continue;
-            s->write(QByteArray("\0\0", 2));
+            // Even: two bytes of a header, then nothing. Odd: a header that
+            // announces 1,000 bytes, then a byte now and then.
+            s->write(i % 2 ? QByteArray("\0\0\x03\xe8", 4) : QByteArray("\0\0", 2));
             s->flush();
             idle.push_back(std::move(s));
         }
@@ -247,7 +249,7 @@ void hostile(const Proc &svc)
             }
             for (size_t i = 1; i < idle.size(); i += 2)
                 if (idle[i]->state() == QAbstractSocket::ConnectedState && t.elapsed() % 500 < 20)
-                    idle[i]->write(QByteArray(1, '\0'));
+                    idle[i]->write(QByteArray(1, ' '));
             QCoreApplication::processEvents();
         }
         for (auto &s : idle)

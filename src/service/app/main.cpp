@@ -215,6 +215,7 @@ int main(int argc, char *argv[])
     LoginThrottleSettings lt;
     lt.lockAfter = p.value(u"login-lock-after"_s).toInt();
     lt.lockSeconds = p.value(u"login-lock-seconds"_s).toInt();
+    lt.addressLockAfter = 10 * lt.lockAfter;
     lt.maxDelaySeconds = qMin(lt.maxDelaySeconds, lt.lockSeconds);
     LoginThrottle::instance().configure(lt);
     // The web host first: whoever finds the order port open finds the web pages too.

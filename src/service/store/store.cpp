@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <memory>
 
 // The migrations are carried in this static library; its resource has to be
 // registered by hand or the linker leaves it out of the program.
@@ -42,12 +43,17 @@ QMutex g_configMutex;
 Config g_config;
 std::atomic<int> g_connectionSerial{0};
 
-// Removes the thread's connection when the thread ends.
+// Removes the thread's connection when the thread ends, with the statements
+// prepared on it.
 struct ThreadConnection
 {
     QString name;
+    // Statements read whole at once (scalar, queryTable), prepared once per
+    // connection: on PostgreSQL a repeated call then costs one round trip.
+    QHash<QString, std::shared_ptr<QSqlQuery>> statements;
     ~ThreadConnection()
     {
+        statements.clear();
         if (!name.isEmpty()) {
             {
                 QSqlDatabase d = QSqlDatabase::database(name, false);
@@ -109,6 +115,7 @@ QSqlDatabase Store::db()
         QSqlDatabase d = QSqlDatabase::database(t_connection.name, false);
         if (d.isOpen())
             return d;
+        t_connection.statements.clear();
         if (d.open())
             return d;
         throw InternalError(u"database connection: %1"_s.arg(d.lastError().text()));
@@ -144,6 +151,7 @@ QSqlDatabase Store::db()
 
 void Store::closeThreadConnection()
 {
+    t_connection.statements.clear();
     if (t_connection.name.isEmpty())
         return;
     {
@@ -481,12 +489,61 @@ QSqlQuery exec(const QString &sql, const QVariantList &binds, QSqlDatabase db)
     return q;
 }
 
+namespace {
+
+template <class Reader>
+auto cachedOnce(QSqlQuery &q, const QString &sql, const QVariantList &binds, Reader read)
+{
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    if (!q.exec()) {
+        const QSqlError e = q.lastError();
+        q.finish();
+        t_connection.statements.remove(sql);
+        throwDb(sql, e);
+    }
+    struct Finish
+    {
+        QSqlQuery &q;
+        ~Finish() { q.finish(); }
+    } finish{q};
+    return read(q);
+}
+
+// Runs a statement through the thread's prepared-statement cache when db is
+// the thread's own connection; the caller reads it whole, then finishes it.
+template <class Reader>
+auto cachedRun(const QString &sql, const QVariantList &binds, QSqlDatabase db, Reader read)
+{
+    if (binds.isEmpty() || db.connectionName() != t_connection.name) {
+        QSqlQuery q = exec(sql, binds, db);
+        return read(q);
+    }
+    // Texts built per call would grow the cache without end: it is bounded.
+    if (t_connection.statements.size() >= 256 && !t_connection.statements.contains(sql))
+        t_connection.statements.removeIf([](auto it) { return it.value().use_count() == 1; });
+    std::shared_ptr<QSqlQuery> &slot = t_connection.statements[sql];
+    if (!slot || slot.use_count() > 1) {
+        auto q = std::make_shared<QSqlQuery>(db);
+        q->setForwardOnly(true);
+        if (!q->prepare(sql)) {
+            t_connection.statements.remove(sql);
+            throwDb(sql, q->lastError());
+        }
+        if (!slot)
+            slot = q;
+        else
+            return cachedOnce(*q, sql, binds, read); // in use further up: a one-off
+    }
+    std::shared_ptr<QSqlQuery> q = slot; // keeps it while it is read
+    return cachedOnce(*q, sql, binds, read);
+}
+
+} // namespace
+
 QVariant scalar(const QString &sql, const QVariantList &binds, const QVariant &def, QSqlDatabase db)
 {
-    QSqlQuery q = exec(sql, binds, db);
-    if (q.next())
-        return q.value(0);
-    return def;
+    return cachedRun(sql, binds, db, [&](QSqlQuery &q) { return q.next() ? q.value(0) : def; });
 }
 
 static std::optional<wire::ColumnType> typeFromMeta(QMetaType t)
@@ -599,8 +656,8 @@ wire::Table tableFromQuery(QSqlQuery &query, const TypeHints &hints)
 
 wire::Table queryTable(const QString &sql, const QVariantList &binds, const TypeHints &hints)
 {
-    QSqlQuery q = exec(sql, binds);
-    return tableFromQuery(q, hints);
+    return cachedRun(sql, binds, Store::db(),
+                     [&](QSqlQuery &q) { return tableFromQuery(q, hints); });
 }
 
 } // namespace korvan::service
