@@ -138,6 +138,7 @@ void TForm1::kur()
     setCentralWidget(merkez);
     menuyuKur();
     m_katalog = new KatalogSayfalari(*this, this);
+    ekleriKur();
     m_araedit->setFocus();
 }
 
@@ -273,7 +274,7 @@ void TForm1::sekmeleriKur()
         duzen->setContentsMargins(0, 0, 0, 0);
         // The catalogue's pages build themselves into their sheets; the others
         // show their list empty until their page is in place.
-        if (!t.katalog && t.sekme != Sekme::SanalPos)
+        if (!t.katalog && t.sekme != Sekme::SanalPos && t.sekme != Sekme::Dosyalar)
             duzen->addWidget(new Grid(sayfa));
         m_sekmeler.append(sayfa);
         m_sayfalar->addTab(sayfa, QIcon(QString::fromUtf16(t.resim)), QString::fromUtf16(t.baslik));

@@ -20,8 +20,10 @@ class QToolButton;
 
 namespace korvan::client {
 
+class DosyalarSayfasi;
 class KatalogSayfalari;
 class Marquee;
+class SanalPosSayfasi;
 
 class TForm1 : public QMainWindow, public AnaPencereBaglami
 {
@@ -77,6 +79,13 @@ public:
     KatalogSayfalari *katalog() const { return m_katalog; }
 
     void SpeedButton1Click(); // "Temizle"
+    // "Başka Cari Seç": the desk, then the header, the basket and the stock list
+    // of the (possibly new) customer.
+    void CariDegistir();
+    void M1Click(); // "Mail Gönder"
+    void N4Click(); // "Şifre Değiştirme İsteği"
+    SanalPosSayfasi *sanalPos() const { return m_sanalPos; }
+    DosyalarSayfasi *dosyalar() const { return m_dosyalar; }
     void SpeedButton2Click(); // "Ara"
 
 Q_SIGNALS:
@@ -98,6 +107,7 @@ private:
     void sekmeleriKur();
     QWidget *aciklamayiKur();
     void menuyuKur();
+    void ekleriKur();
 
     void GirisYap();
     void KullaniciTipiniUygula();
@@ -137,6 +147,8 @@ private:
     QList<QWidget *> m_sekmeler;
     Marquee *m_kayanyazi = nullptr;
     KatalogSayfalari *m_katalog = nullptr;
+    SanalPosSayfasi *m_sanalPos = nullptr;
+    DosyalarSayfasi *m_dosyalar = nullptr;
 };
 
 } // namespace korvan::client

@@ -3,6 +3,8 @@
 #include "app/anapencere.h"
 #include "app/kaynaklar.h"
 #include "app/stil.h"
+#include "desk/seccari.h"
+#include "session/girisformu.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -26,6 +28,7 @@ TForm1 *ProgramiBaslat()
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     StilUygula(kUygulamaStili);
 
+    Tgirisform::setCariSecimi(CariSecimiAc);
     auto *form = new TForm1;
     if (!form->FormCreate()) {
         delete form;

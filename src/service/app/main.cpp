@@ -1,6 +1,7 @@
 #include "auth.h"
 #include "seed.h"
 #include "server.h"
+#include "smtp.h"
 #include "store.h"
 #include "webhost.h"
 
@@ -181,5 +182,6 @@ int main(int argc, char *argv[])
         return fail(error);
     out() << "korvan-service listening on " << so.bindAddress << ":" << server.serverPort()
           << Qt::endl;
+    smtp::startOutbox(out());
     return app.exec();
 }
