@@ -83,17 +83,19 @@ const BilgiSatiri kBilgiSatirlari[] = {
 QList<ColumnDef> cariSutunlari()
 {
     QList<ColumnDef> s;
-    for (const char *ad : {"CARIKOD", "CARIADI", "SATICISI", "TLBAKIYE", "DURUM", "SEPET",
-                           "ALINDI", "ONAYLANDI", "GORULDU", "HAZIRLANDI", "PARCALIHAZIRLANDI"}) {
+    for (const char *ad : {"CARIKOD", "CARIADI", "SATICISI", "TLBAKIYE", "DURUM", "SEPET", "ALINDI",
+                           "ONAYLANDI", "GORULDU", "HAZIRLANDI", "PARCALIHAZIRLANDI"}) {
         ColumnDef c;
         c.field = QString::fromLatin1(ad);
         s.append(c);
     }
-    for (const char *ad :
-         {"CARINO", "OZELKOD", "KOD1", "KOD2", "KOD3", "KOD4", "KOD5", "TEL1", "TEL2", "ILCE",
-          "IL", "GSM", "YETKILI", "INDIRIM", "VADE", "VADEKONTROLGUN", "VADEKONTROLAY",
-          "VERGIDAIRESI", "VERGINO", "ADRES1", "ADRES2", "ANAGRUP", "ALTGRUP", "FAX1", "FAX2",
-          "EMAIL"}) {
+    for (const char *ad : {"CARINO",        "OZELKOD",      "KOD1",    "KOD2",
+                           "KOD3",          "KOD4",         "KOD5",    "TEL1",
+                           "TEL2",          "ILCE",         "IL",      "GSM",
+                           "YETKILI",       "INDIRIM",      "VADE",    "VADEKONTROLGUN",
+                           "VADEKONTROLAY", "VERGIDAIRESI", "VERGINO", "ADRES1",
+                           "ADRES2",        "ANAGRUP",      "ALTGRUP", "FAX1",
+                           "FAX2",          "EMAIL"}) {
         ColumnDef c;
         c.field = QString::fromLatin1(ad);
         c.shown = false;
@@ -163,8 +165,9 @@ void Tseccari::kur()
     m_grid->setGridStyle(stil);
     m_grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { m_popup->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
+    connect(m_grid->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        m_popup->popup(m_grid->view()->viewport()->mapToGlobal(p));
+    });
     connect(m_grid, &Grid::currentRowChanged, this, &Tseccari::OdakDegisti);
     connect(m_grid, &Grid::rowDoubleClicked, this, &Tseccari::CariSec);
     bolucu->addWidget(m_grid);
@@ -390,8 +393,8 @@ void Tseccari::TusSonuclari()
                 t.Kopyala(*r);
         }))
         return;
-    const int degerler[] = {t.Alindi(),           t.Onaylandi(),  t.Goruldu(),
-                            t.ParcaliHazirlandi(), t.Hazirlandi(), t.SevkEdildi()};
+    const int degerler[] = {t.Alindi(),     t.Onaylandi(), t.Goruldu(), t.ParcaliHazirlandi(),
+                            t.Hazirlandi(), t.SevkEdildi()};
     for (int i = 0; i < 6; ++i)
         m_sayaclar[i + 2]->setText(QString::number(degerler[i]));
 }

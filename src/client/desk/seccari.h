@@ -34,8 +34,8 @@ public:
     explicit Tseccari(QWidget *owner);
     ~Tseccari() override;
 
-    Baglanti *bag = nullptr;                 // the opener's connection
-    wire::TSonucBilgisi *bilgim = nullptr;   // the live session record; "Seç" writes into it
+    Baglanti *bag = nullptr;               // the opener's connection
+    wire::TSonucBilgisi *bilgim = nullptr; // the live session record; "Seç" writes into it
     // "Bakiyelerini Göster": the order balances of this customer (modal, maximised).
     std::function<void(int carino)> bakiyeleriGoster;
 

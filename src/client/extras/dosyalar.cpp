@@ -210,7 +210,8 @@ void DosyalarSayfasi::tabdosyaShow()
             return;
         if (!*hata) {
             self->m_dosyatable->loadFromTable(*tablo);
-            if (!self->m_dosyatable->hasColumn(u"TUR") || !self->m_dosyatable->hasColumn(u"ILERI")) {
+            if (!self->m_dosyatable->hasColumn(u"TUR") ||
+                !self->m_dosyatable->hasColumn(u"ILERI")) {
                 QList<wire::Column> sutunlar = tablo->columns;
                 for (const char16_t *ad : {u"TUR", u"ILERI"})
                     if (!self->m_dosyatable->hasColumn(QStringView(ad)))

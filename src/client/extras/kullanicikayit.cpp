@@ -142,8 +142,8 @@ void Tkullanicikayit::OnDoldur()
     if (!cari)
         return;
     const std::pair<const char16_t *, QString> degerler[] = {
-        {u"adres1", cari->ADRES1()}, {u"adres2", cari->ADRES2()}, {u"ilce", cari->ILCE()},
-        {u"sehir", cari->SEHIR()},   {u"telefon", cari->TEL1()},  {u"fax", cari->FAX1()},
+        {u"adres1", cari->ADRES1()},   {u"adres2", cari->ADRES2()}, {u"ilce", cari->ILCE()},
+        {u"sehir", cari->SEHIR()},     {u"telefon", cari->TEL1()},  {u"fax", cari->FAX1()},
         {u"vd", cari->VERGIDAIRESI()}, {u"vn", cari->VERGINO()},
     };
     for (const auto &[ad, deger] : degerler)

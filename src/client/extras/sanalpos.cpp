@@ -120,8 +120,9 @@ void SanalPosSayfasi::sanaltabShow()
             m_bilgi->setText(u"Ödeme sayfası tarayıcıda açıldı."_s);
         return;
     }
-    MesajGoster(u"Sisteminiz Güvenli Değil\r\nÖdeme Alamıyoruz !\r\nLütfen Windows'u güncelleyiniz"_s,
-                MesajTuru::Warning, {Dugme::Ok});
+    MesajGoster(
+        u"Sisteminiz Güvenli Değil\r\nÖdeme Alamıyoruz !\r\nLütfen Windows'u güncelleyiniz"_s,
+        MesajTuru::Warning, {Dugme::Ok});
 }
 
 } // namespace korvan::client
