@@ -1,5 +1,6 @@
 #include "smtp.h"
 
+#include "context.h"
 #include "ledger.h"
 #include "store.h"
 
@@ -56,6 +57,7 @@ public:
             try {
                 command("QUIT", 221);
             } catch (const QString &) {
+                // The message is in; a server that drops the line at QUIT changes nothing.
             }
             return {};
         } catch (const QString &e) {
@@ -68,7 +70,7 @@ private:
     {
         if (m_s.security == u"ssl"_s || m_s.security == u"starttls"_s) {
             if (!QSslSocket::supportsSsl())
-                throw u"TLS desteği yok"_s;
+                throw QString(u"TLS desteği yok"_s);
             auto ssl = std::make_unique<QSslSocket>();
             if (m_s.security == u"ssl"_s)
                 ssl->connectToHostEncrypted(m_s.host, quint16(m_s.port));
@@ -80,20 +82,20 @@ private:
             m_socket->connectToHost(m_s.host, quint16(m_s.port));
         }
         if (!m_socket->waitForConnected(kTimeoutMs))
-            throw u"SMTP sunucusuna bağlanılamadı: "_s + m_socket->errorString();
+            throw QString(u"SMTP sunucusuna bağlanılamadı: "_s + m_socket->errorString());
         if (m_s.security == u"ssl"_s &&
             !static_cast<QSslSocket *>(m_socket.get())->waitForEncrypted(kTimeoutMs))
-            throw u"SMTP TLS bağlantısı kurulamadı: "_s + m_socket->errorString();
+            throw QString(u"SMTP TLS bağlantısı kurulamadı: "_s + m_socket->errorString());
         expect(220);
         const QByteArray ehlo = command("EHLO korvan-service", 250);
         if (m_s.security == u"starttls"_s) {
             if (!ehlo.toUpper().contains("STARTTLS"))
-                throw u"SMTP sunucusu STARTTLS sunmuyor"_s;
+                throw QString(u"SMTP sunucusu STARTTLS sunmuyor"_s);
             command("STARTTLS", 220);
             auto *ssl = static_cast<QSslSocket *>(m_socket.get());
             ssl->startClientEncryption();
             if (!ssl->waitForEncrypted(kTimeoutMs))
-                throw u"SMTP TLS bağlantısı kurulamadı: "_s + m_socket->errorString();
+                throw QString(u"SMTP TLS bağlantısı kurulamadı: "_s + m_socket->errorString());
             command("EHLO korvan-service", 250);
         }
         if (!m_s.user.isEmpty()) {
@@ -116,14 +118,14 @@ private:
         for (;;) {
             while (!m_socket->canReadLine())
                 if (!m_socket->waitForReadyRead(kTimeoutMs))
-                    throw u"SMTP sunucusu yanıt vermedi"_s;
+                    throw QString(u"SMTP sunucusu yanıt vermedi"_s);
             const QByteArray line = m_socket->readLine().trimmed();
             all += line + '\n';
             if (line.size() >= 4 && line[3] == '-')
                 continue;
             const int code = line.left(3).toInt();
             if (code != ok && code != ok2)
-                throw u"SMTP sunucusu reddetti: "_s + QString::fromUtf8(line);
+                throw QString(u"SMTP sunucusu reddetti: "_s + QString::fromUtf8(line));
             return all;
         }
     }
@@ -141,8 +143,10 @@ public:
         m_wake = false;
         try {
             deliverDue();
-        } catch (...) {
+        } catch (const ServiceError &e) {
             // A database that is briefly away: the next pass tries again.
+            qWarning("mail outbox: %s", qPrintable(e.message()));
+        } catch (...) {
         }
     }
     std::atomic<bool> m_wake{false};
@@ -302,34 +306,32 @@ int deliverDue()
     struct Due
     {
         int id;
-        QString next;
+        int attempts;
         Mail mail;
     };
     QList<Due> due;
     {
-        QSqlQuery q = exec(u"SELECT id, next_attempt_at, to_address, reply_to, subject, body "
+        QSqlQuery q = exec(u"SELECT id, attempts, to_address, reply_to, subject, body "
                            "FROM mail_outbox WHERE status = 0 AND next_attempt_at <= ? "
                            "ORDER BY id LIMIT "_s +
                                QString::number(kBatch),
                            {utcIn(0)});
         while (q.next())
             due.append({q.value(0).toInt(),
-                        q.value(1).toString(),
+                        q.value(1).toInt(),
                         {q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
                          q.value(5).toString()}});
     }
     int delivered = 0;
     for (Due &d : due) {
-        // Claimed by whoever moves its next attempt first (several service processes may
-        // share one database).
+        // Claimed by whoever counts the attempt first (several service processes may share
+        // one database); the claim moves the next attempt out of the others' way.
         QSqlQuery claim = exec(u"UPDATE mail_outbox SET attempts = attempts + 1, "
-                               "next_attempt_at = ? WHERE id = ? AND status = 0 AND "
-                               "next_attempt_at = ?"_s,
-                               {utcIn(kLeaseSeconds), d.id, d.next});
+                               "next_attempt_at = ? WHERE id = ? AND status = 0 AND attempts = ?"_s,
+                               {utcIn(kLeaseSeconds), d.id, d.attempts});
         if (claim.numRowsAffected() != 1)
             continue;
-        const int attempts =
-            scalar(u"SELECT attempts FROM mail_outbox WHERE id = ?"_s, {d.id}, 1).toInt();
+        const int attempts = d.attempts + 1;
         if (!isMailAddress(d.mail.to))
             d.mail.to = s->to;
         QString error;
