@@ -304,7 +304,7 @@ QWidget *Tseccari::bilgiPaneliniKur()
                 deger->setFont(tahoma(13, true));
             }
             m_bilgi.insert(deger->objectName(), deger);
-            izgara->addWidget(deger, satir++, 1, Qt::AlignLeft);
+            izgara->addWidget(deger, satir++, 1);
         }
     }
     izgara->setColumnStretch(1, 1);
