@@ -1,5 +1,6 @@
 #include "auth.h"
 #include "seed.h"
+#include "seeddesk.h"
 #include "server.h"
 #include "smtp.h"
 #include "store.h"
@@ -85,6 +86,7 @@ int main(int argc, char *argv[])
         {u"frame-limit"_s, u"Largest request frame in bytes"_s, u"bytes"_s,
          QString::number(64LL * 1024 * 1024)},
         {u"items"_s, u"Stock items for seed"_s, u"n"_s, u"2000"_s},
+        {u"desk-customers"_s, u"More customers of temsilci1 for seed"_s, u"n"_s, u"0"_s},
         {u"seed"_s, u"Random seed for seed"_s, u"n"_s, u"20261211"_s},
         {u"web-url"_s, u"The firm's web host as clients reach it"_s, u"url"_s},
         {u"today"_s, u"Day the demo data is built around (YYYY-MM-DD) for seed"_s, u"date"_s},
@@ -121,6 +123,9 @@ int main(int argc, char *argv[])
         if (o.items < 0)
             return fail(u"--items must be 0 or more"_s);
         if (!seedDatabase(o, &error))
+            return fail(error);
+        if (p.value(u"desk-customers"_s).toInt() > 0 &&
+            !seedDeskCustomers(p.value(u"desk-customers"_s).toInt(), &error))
             return fail(error);
         out() << "seeded " << o.items << " items" << Qt::endl;
         return 0;
