@@ -267,8 +267,11 @@ private Q_SLOTS:
 
         SmtpPeer peer;
         QVERIFY(peer.listen(port));
-        QVERIFY(QTest::qWaitFor([&] { return !peer.mails.isEmpty(); }, 30000));
-        QCOMPARE(peer.mails.first().subject, u"Kapalı sunucu"_s);
+        const auto geldi = [&] {
+            return std::any_of(peer.mails.cbegin(), peer.mails.cend(),
+                               [](const auto &m) { return m.subject == u"Kapalı sunucu"_s; });
+        };
+        QVERIFY(QTest::qWaitFor(geldi, 30000));
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return sql(u"SELECT status FROM mail_outbox WHERE subject = 'Kapalı sunucu'"_s)

@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace korvan::service::smtp {
@@ -44,7 +45,7 @@ class Session
 public:
     explicit Session(const Settings &s) : m_s(s) {}
 
-    QString send(const Mail &m)
+    QString send(const Mail &m, const std::function<void()> &accepted)
     {
         try {
             open();
@@ -53,6 +54,8 @@ public:
             command("DATA", 354);
             m_socket->write(message(m_s, m));
             expect(250);
+            if (accepted)
+                accepted();
             // The message is accepted; a server that drops the line at QUIT changes nothing.
             try {
                 command("QUIT", 221);
@@ -263,9 +266,9 @@ QByteArray message(const Settings &s, const Mail &m)
     return msg;
 }
 
-QString send(const Settings &s, const Mail &m)
+QString send(const Settings &s, const Mail &m, const std::function<void()> &accepted)
 {
-    return Session(s).send(m);
+    return Session(s).send(m, accepted);
 }
 
 int retryDelaySeconds(int attempts, int baseSeconds)
@@ -311,9 +314,11 @@ int deliverDue()
     };
     QList<Due> due;
     {
+        // Newest first: a fresh message reaches the firm at once while a backlog left by a
+        // server that was down drains behind it.
         QSqlQuery q = exec(u"SELECT id, attempts, to_address, reply_to, subject, body "
                            "FROM mail_outbox WHERE status = 0 AND next_attempt_at <= ? "
-                           "ORDER BY id LIMIT "_s +
+                           "ORDER BY id DESC LIMIT "_s +
                                QString::number(kBatch),
                            {utcIn(0)});
         while (q.next())
@@ -335,16 +340,23 @@ int deliverDue()
         if (!isMailAddress(d.mail.to))
             d.mail.to = s->to;
         QString error;
-        if (!isMailAddress(d.mail.to))
-            error = u"Alıcı adresi yok (smtp_to / firm_email)"_s;
-        else
-            error = send(*s, d.mail);
-        if (error.isEmpty()) {
+        bool sent = false;
+        // Marked as sent as soon as the server has taken the message, before QUIT.
+        const auto accepted = [&] {
             exec(u"UPDATE mail_outbox SET status = 1, sent_at = ?, error = '', to_address = ? "
                  "WHERE id = ?"_s,
                  {localNow(), d.mail.to, d.id});
+            sent = true;
+        };
+        if (!isMailAddress(d.mail.to))
+            error = u"Alıcı adresi yok (smtp_to / firm_email)"_s;
+        else
+            error = send(*s, d.mail, accepted);
+        if (sent) {
             ++delivered;
         } else {
+            if (error.isEmpty())
+                error = u"SMTP oturumu tamamlanmadı"_s;
             exec(u"UPDATE mail_outbox SET error = ?, next_attempt_at = ? WHERE id = ?"_s,
                  {error.left(500), utcIn(retryDelaySeconds(attempts, base)), d.id});
         }

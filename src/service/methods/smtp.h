@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QTextStream;
@@ -45,8 +46,9 @@ QByteArray headerText(const QString &value);
 // The whole message (headers, base64 UTF-8 body, the closing dot).
 QByteArray message(const Settings &s, const Mail &m);
 
-// One SMTP session for one message. Empty on success, else what went wrong.
-QString send(const Settings &s, const Mail &m);
+// One SMTP session for one message; accepted (when set) runs once the server has
+// taken the message. Empty on success, else what went wrong.
+QString send(const Settings &s, const Mail &m, const std::function<void()> &accepted = {});
 
 // Stores the message in the outbox (in the caller's transaction when one is
 // open) and wakes the delivery. Returns the outbox row's id.
