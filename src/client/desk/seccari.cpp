@@ -252,7 +252,11 @@ QWidget *Tseccari::dugmeleriKur()
 
     auto *arama = new QHBoxLayout;
     auto *ikon = new QLabel(panel1);
-    ikon->setPixmap(QIcon(u":/ikon/ara.svg"_s).pixmap(QSize(26, 26)));
+    ikon->setPixmap(QIcon(u":/ikon/ara.svg"_s).pixmap(QSize(24, 24)));
+    // The dark icon on a light ground, as the search box beside it.
+    ikon->setFixedSize(32, 32);
+    ikon->setAlignment(Qt::AlignCenter);
+    ikon->setStyleSheet(u"background-color: rgb(255, 255, 225); border-radius: 4px;"_s);
     arama->addWidget(ikon);
     m_nedit1 = new QLineEdit(panel1);
     m_nedit1->setObjectName(u"NEdit1"_s);
