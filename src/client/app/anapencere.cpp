@@ -148,6 +148,7 @@ void TForm1::kur()
     m_katalog = new KatalogSayfalari(*this, this);
     m_gecmis = new GecmisSayfalari(*this, this, m_katalog->stokListesi);
     connect(this, &TForm1::raporlarIstendi, m_gecmis, &GecmisSayfalari::RaporlariAc);
+    ekleriKur();
     m_araedit->setFocus();
 }
 
@@ -284,7 +285,8 @@ void TForm1::sekmeleriKur()
         duzen->setContentsMargins(0, 0, 0, 0);
         // The catalogue's pages build themselves into their sheets; the others
         // show their list empty until their page is in place.
-        if (!t.katalog && t.sekme != Sekme::SanalPos && !gecmisSekmesi(t.sekme))
+        if (!t.katalog && t.sekme != Sekme::SanalPos && t.sekme != Sekme::Dosyalar &&
+            !gecmisSekmesi(t.sekme))
             duzen->addWidget(new Grid(sayfa));
         m_sekmeler.append(sayfa);
         m_sayfalar->addTab(sayfa, QIcon(QString::fromUtf16(t.resim)), QString::fromUtf16(t.baslik));

@@ -21,8 +21,10 @@ class QToolButton;
 namespace korvan::client {
 
 class GecmisSayfalari;
+class DosyalarSayfasi;
 class KatalogSayfalari;
 class Marquee;
+class SanalPosSayfasi;
 
 class TForm1 : public QMainWindow, public AnaPencereBaglami
 {
@@ -79,6 +81,13 @@ public:
     GecmisSayfalari *gecmis() const { return m_gecmis; }
 
     void SpeedButton1Click(); // "Temizle"
+    // "Başka Cari Seç": the desk, then the header, the basket and the stock list
+    // of the (possibly new) customer.
+    void CariDegistir();
+    void M1Click(); // "Mail Gönder"
+    void N4Click(); // "Şifre Değiştirme İsteği"
+    SanalPosSayfasi *sanalPos() const { return m_sanalPos; }
+    DosyalarSayfasi *dosyalar() const { return m_dosyalar; }
     void SpeedButton2Click(); // "Ara"
 
 Q_SIGNALS:
@@ -100,6 +109,7 @@ private:
     void sekmeleriKur();
     QWidget *aciklamayiKur();
     void menuyuKur();
+    void ekleriKur();
 
     void GirisYap();
     void KullaniciTipiniUygula();
@@ -140,6 +150,8 @@ private:
     Marquee *m_kayanyazi = nullptr;
     KatalogSayfalari *m_katalog = nullptr;
     GecmisSayfalari *m_gecmis = nullptr;
+    SanalPosSayfasi *m_sanalPos = nullptr;
+    DosyalarSayfasi *m_dosyalar = nullptr;
 };
 
 } // namespace korvan::client

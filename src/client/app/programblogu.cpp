@@ -3,6 +3,8 @@
 #include "app/anapencere.h"
 #include "app/girispencereleri.h"
 #include "app/stil.h"
+#include "desk/seccari.h"
+#include "session/girisformu.h"
 #include "widgets/kaynaklar.h"
 
 #include <QApplication>
@@ -30,6 +32,7 @@ TForm1 *ProgramiBaslat()
     StilUygula(kUygulamaStili);
     GirisPencereleriniKur();
 
+    Tgirisform::setCariSecimi(CariSecimiAc);
     auto *form = new TForm1;
     if (!form->FormCreate()) {
         delete form;

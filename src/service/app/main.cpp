@@ -1,7 +1,9 @@
 #include "methods/auth.h"
+#include "methods/smtp.h"
 #include "methods/throttle.h"
 #include "seed/loaddealers.h"
 #include "seed/seed.h"
+#include "seed/seeddesk.h"
 #include "seed/seedhistory.h"
 #include "server/server.h"
 #include "store/store.h"
@@ -108,6 +110,7 @@ int main(int argc, char *argv[])
         {u"login-lock-seconds"_s, u"Length of an account lock"_s, u"s"_s,
          QString::number(LoginThrottleSettings{}.lockSeconds)},
         {u"items"_s, u"Stock items for seed"_s, u"n"_s, u"2000"_s},
+        {u"desk-customers"_s, u"More customers of temsilci1 for seed"_s, u"n"_s, u"0"_s},
         {u"seed"_s, u"Random seed for seed"_s, u"n"_s, u"20261211"_s},
         {u"web-url"_s, u"The firm's web host as clients reach it"_s, u"url"_s},
         {u"today"_s, u"Day the demo data is built around (YYYY-MM-DD) for seed"_s, u"date"_s},
@@ -150,6 +153,9 @@ int main(int argc, char *argv[])
             return fail(error);
         if (uzun &&
             !seedLongHistory({p.value(u"long-history"_s), 5000, 20000, o.seed, o.today}, &error))
+            return fail(error);
+        if (p.value(u"desk-customers"_s).toInt() > 0 &&
+            !seedDeskCustomers(p.value(u"desk-customers"_s).toInt(), &error))
             return fail(error);
         out() << "seeded " << o.items << " items" << Qt::endl;
         return 0;
@@ -231,5 +237,6 @@ int main(int argc, char *argv[])
         return fail(error);
     out() << "korvan-service listening on " << so.bindAddress << ":" << server.serverPort()
           << Qt::endl;
+    smtp::startOutbox(out());
     return app.exec();
 }

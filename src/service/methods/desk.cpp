@@ -22,16 +22,29 @@ bool isRepresentative(const CallContext &c)
     return c.caller().userType == 1 || c.caller().userType == 2;
 }
 
-// The customers whose figures a desk call sums: a representative's
-// customers, or the dealer's own account.
-QSet<int> deskCustomers(const CallContext &c)
+// The customers a desk call covers, as a subquery with its binds: a representative's
+// customers, or the caller's own account. A representative may have tens of thousands, so
+// they stay in the database rather than travel in an IN list.
+struct Scope
 {
-    if (isRepresentative(c))
-        return c.allowedCustomers();
-    QSet<int> own;
-    if (c.caller().ownCustomer > 0)
-        own.insert(c.caller().ownCustomer);
-    return own;
+    QString sql; // "SELECT carino FROM ..." (never empty)
+    QVariantList binds;
+};
+
+Scope deskScope(const CallContext &c)
+{
+    const Caller &k = c.caller();
+    if (!k.authenticated)
+        return {u"SELECT carino FROM customers WHERE 0 = 1"_s, {}};
+    Scope s;
+    s.sql = u"SELECT carino FROM customers WHERE carino = ?"_s;
+    s.binds = {k.ownCustomer};
+    if (isRepresentative(c)) {
+        s.sql += u" UNION SELECT c.carino FROM customers c JOIN users u ON u.rep_id = c.rep_id "
+                 "WHERE u.id = ? AND u.rep_id IS NOT NULL"_s;
+        s.binds.append(k.userId);
+    }
+    return s;
 }
 
 struct Counts
@@ -40,23 +53,35 @@ struct Counts
     int byState[7] = {};
 };
 
-QHash<int, Counts> countsOf(const QSet<int> &customers)
+// Per-customer basket lines and orders by state, for the customers of the list.
+QHash<int, Counts> countsOf(const QString &scopeSql, const QVariantList &binds)
 {
     QHash<int, Counts> out;
-    if (customers.isEmpty())
-        return out;
-    const QString in = ledger::inList(customers);
-    QSqlQuery b = exec(u"SELECT carino, COUNT(*) FROM basket_lines WHERE carino IN "_s + in +
-                       u" GROUP BY carino"_s);
+    QSqlQuery b = exec(u"SELECT carino, COUNT(*) FROM basket_lines WHERE carino IN ("_s + scopeSql +
+                           u") GROUP BY carino"_s,
+                       binds);
     while (b.next())
         out[b.value(0).toInt()].basketLines = b.value(1).toInt();
-    QSqlQuery o = exec(u"SELECT carino, status, COUNT(*) FROM orders WHERE carino IN "_s + in +
-                       u" GROUP BY carino, status"_s);
+    QSqlQuery o = exec(u"SELECT carino, status, COUNT(*) FROM orders WHERE carino IN ("_s +
+                           scopeSql + u") GROUP BY carino, status"_s,
+                       binds);
     while (o.next()) {
-        const int s = o.value(1).toInt();
-        if (s >= Alindi && s <= SevkEdildi)
-            out[o.value(0).toInt()].byState[s] += o.value(2).toInt();
+        const int st = o.value(1).toInt();
+        if (st >= Alindi && st <= SevkEdildi)
+            out[o.value(0).toInt()].byState[st] += o.value(2).toInt();
     }
+    return out;
+}
+
+QHash<int, double> balancesOf(const QString &scopeSql, const QVariantList &binds)
+{
+    QHash<int, double> out;
+    QSqlQuery q = exec(u"SELECT carino, COALESCE(SUM(debit), 0) - COALESCE(SUM(credit), 0) "
+                       "FROM account_movements WHERE carino IN ("_s +
+                           scopeSql + u") GROUP BY carino"_s,
+                       binds);
+    while (q.next())
+        out.insert(q.value(0).toInt(), q.value(1).toDouble());
     return out;
 }
 
@@ -105,49 +130,64 @@ const QList<std::pair<QString, ColumnType>> &customerColumns()
     return cols;
 }
 
-// The customer list of the desk for these customers, by customer code; when
-// search is not empty only customers whose code, name, city or district
-// holds it (compared after folding case and Turkish letters).
-wire::Table customerList(const QSet<int> &customers, const QString &search = {})
+// The customer list of the desk for the customers of the scope, by customer
+// code; when search is not empty only customers whose code, name, city or
+// district holds it (compared after folding case and Turkish letters).
+wire::Table customerList(const Scope &scope, const QString &search = {})
 {
     wire::Table t = ledger::tableWith(customerColumns());
-    if (customers.isEmpty())
-        return t;
     const QString needle = foldSearchText(search);
+    QString where = u"c.carino IN ("_s + scope.sql + u")"_s;
+    QVariantList binds = scope.binds;
+    if (!needle.isEmpty()) {
+        // Only the searched fields of every customer first; the whole rows of those found.
+        QSqlQuery f = exec(u"SELECT c.carino, c.carikod, c.name, c.city, c.district FROM "
+                           "customers c WHERE "_s +
+                               where,
+                           binds);
+        QSet<int> hits;
+        while (f.next()) {
+            const QString hay =
+                foldSearchText(QStringList{f.value(1).toString(), f.value(2).toString(),
+                                           f.value(3).toString(), f.value(4).toString()}
+                                   .join(u" | "_s));
+            if (hay.contains(needle))
+                hits.insert(f.value(0).toInt());
+        }
+        if (hits.isEmpty())
+            return t;
+        where = u"c.carino IN "_s + ledger::inList(hits);
+        binds.clear();
+    }
     QSqlQuery q =
         exec(u"SELECT c.carino, c.carikod, c.name, COALESCE(r.name, ''), c.special_code, c.kod1, "
              "c.kod2, c.kod3, c.kod4, c.kod5, c.phone1, c.phone2, c.district, c.city, c.gsm, "
              "c.contact, c.discount1, c.due_days, c.tax_office, c.tax_no, c.address1, c.address2, "
              "c.main_group, c.sub_group, c.fax1, c.fax2, c.email "
-             "FROM customers c LEFT JOIN reps r ON r.id = c.rep_id WHERE c.carino IN "_s +
-             ledger::inList(customers) + u" ORDER BY c.carikod"_s);
+             "FROM customers c LEFT JOIN reps r ON r.id = c.rep_id WHERE "_s +
+                 where + u" ORDER BY c.carikod"_s,
+             binds);
     struct Found
     {
         int carino;
         QVariantList values;
     };
     QList<Found> found;
-    QSet<int> ids;
     while (q.next()) {
-        if (!needle.isEmpty()) {
-            const QString hay =
-                foldSearchText(QStringList{q.value(1).toString(), q.value(2).toString(),
-                                           q.value(13).toString(), q.value(12).toString()}
-                                   .join(u" | "_s));
-            if (!hay.contains(needle))
-                continue;
-        }
         QVariantList v;
+        v.reserve(27);
         for (int i = 0; i < 27; ++i)
             v.append(q.value(i));
         found.append({q.value(0).toInt(), v});
-        ids.insert(q.value(0).toInt());
     }
-    const QHash<int, ledger::Balance> balances = ledger::balancesOf(ids);
-    const QHash<int, Counts> counts = countsOf(ids);
+    if (found.isEmpty())
+        return t;
+    const QHash<int, double> balances = balancesOf(scope.sql, scope.binds);
+    const QHash<int, Counts> counts = countsOf(scope.sql, scope.binds);
+    t.rows.reserve(found.size());
     for (const Found &f : found) {
         const QVariantList &v = f.values;
-        const double balance = ledger::round2(balances.value(f.carino).balance());
+        const double balance = ledger::round2(balances.value(f.carino));
         const Counts n = counts.value(f.carino);
         const int due = v[17].toInt();
         t.rows.append({v[1],
@@ -194,36 +234,31 @@ wire::Table customerList(const QSet<int> &customers, const QString &search = {})
 
 void cariAra(CallContext &c)
 {
-    c.setResult(customerList(c.allowedCustomers(), c.text(u"aranan"_s).trimmed()));
+    c.setResult(customerList(deskScope(c), c.text(u"aranan"_s).trimmed()));
 }
 
 void sepetSayisi(CallContext &c)
 {
     // The number of customers with something in their basket: what the
     // basket button of the desk lists.
-    const QSet<int> customers = deskCustomers(c);
-    if (customers.isEmpty()) {
-        c.setResult(0);
-        return;
-    }
-    c.setResult(scalar(u"SELECT COUNT(DISTINCT carino) FROM basket_lines WHERE carino IN "_s +
-                           ledger::inList(customers),
-                       {}, 0)
+    const Scope s = deskScope(c);
+    c.setResult(scalar(u"SELECT COUNT(DISTINCT carino) FROM basket_lines WHERE carino IN ("_s +
+                           s.sql + u")"_s,
+                       s.binds, 0)
                     .toInt());
 }
 
 void tusSonuclariVer(CallContext &c)
 {
-    const QSet<int> customers = deskCustomers(c);
+    const Scope s = deskScope(c);
     int n[7] = {};
-    if (!customers.isEmpty()) {
-        QSqlQuery q = exec(u"SELECT status, COUNT(*) FROM orders WHERE carino IN "_s +
-                           ledger::inList(customers) + u" GROUP BY status"_s);
-        while (q.next()) {
-            const int s = q.value(0).toInt();
-            if (s >= Alindi && s <= SevkEdildi)
-                n[s] = q.value(1).toInt();
-        }
+    QSqlQuery q = exec(u"SELECT status, COUNT(*) FROM orders WHERE carino IN ("_s + s.sql +
+                           u") GROUP BY status"_s,
+                       s.binds);
+    while (q.next()) {
+        const int st = q.value(0).toInt();
+        if (st >= Alindi && st <= SevkEdildi)
+            n[st] = q.value(1).toInt();
     }
     wire::TTusSonuclari r;
     r.SetAlindi(n[Alindi]);
@@ -241,25 +276,19 @@ void cariSepetVer(CallContext &c)
     // states Alındı, Onaylandı, Görüldü, Parçalı Hazırlandı, Hazırlandı,
     // Sevk Edildi.
     const int n = c.integer(u"n"_s);
-    const QSet<int> allowed = c.allowedCustomers();
-    QSet<int> matching;
-    if (!allowed.isEmpty()) {
-        QSqlQuery q;
-        if (n == 1)
-            q = exec(u"SELECT DISTINCT carino FROM basket_lines WHERE carino IN "_s +
-                     ledger::inList(allowed));
-        else if (n >= 2 && n <= 7)
-            q = exec(u"SELECT DISTINCT carino FROM orders WHERE status = ? AND carino IN "_s +
-                         ledger::inList(allowed),
-                     {n - 1});
-        else
-            throw ServiceError(u"Geçersiz liste seçimi: %1"_s.arg(n));
-        while (q.next())
-            matching.insert(q.value(0).toInt());
-    } else if (n < 1 || n > 7) {
+    if (n < 1 || n > 7)
         throw ServiceError(u"Geçersiz liste seçimi: %1"_s.arg(n));
+    const Scope all = deskScope(c);
+    Scope s;
+    if (n == 1) {
+        s.sql = u"SELECT DISTINCT carino FROM basket_lines WHERE carino IN ("_s + all.sql + u")"_s;
+        s.binds = all.binds;
+    } else {
+        s.sql = u"SELECT DISTINCT carino FROM orders WHERE status = ? AND carino IN ("_s + all.sql +
+                u")"_s;
+        s.binds = QVariantList{n - 1} + all.binds;
     }
-    c.setResult(customerList(matching));
+    c.setResult(customerList(s));
 }
 
 } // namespace

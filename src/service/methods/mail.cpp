@@ -1,19 +1,16 @@
 // Mail to the firm and the password-change request: both are stored (the
-// mail in the outbox, the request also as a web request) and the mail is
-// handed to the firm's SMTP server when one is configured. Without one it
-// stays queued for the staff.
+// mail in the outbox, the request also as a web request); the outbox's
+// delivery hands the mail to the firm's SMTP server (smtp.h).
 
 #include "methods/auth.h"
 #include "methods/methods.h"
 #include "methods/registry.h"
+#include "methods/smtp.h"
 #include "reports/ledger.h"
 #include "store/store.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QSslSocket>
-#include <QTcpSocket>
-#include <QUuid>
 
 #include <algorithm>
 #include <memory>
@@ -52,12 +49,6 @@ QString clean(const QString &v, int limit = kMaxField)
             break;
     }
     return out.trimmed();
-}
-
-bool isMailAddress(const QString &s)
-{
-    static const QRegularExpression re(u"^[^@\\s<>,;\"]+@[^@\\s<>,;\"]+\\.[^@\\s<>,;\"]+$"_s);
-    return re.match(s).hasMatch();
 }
 
 // The lines of a comma text: items separated by commas, an item in double
@@ -156,203 +147,11 @@ QString detailsBlock(const FormValues &f)
     return l.join(u'\n');
 }
 
-// ------------------------------------------------------------------ SMTP
-
-struct SmtpSettings
-{
-    QString host;
-    int port = 25;
-    QString security; // "", "ssl" or "starttls"
-    QString user;
-    QString password;
-    QString from;
-};
-
-std::optional<SmtpSettings> smtpSettings()
-{
-    SmtpSettings s;
-    s.host = ledger::setting(u"smtp_host"_s).trimmed();
-    if (s.host.isEmpty())
-        return std::nullopt;
-    s.port = ledger::setting(u"smtp_port"_s, u"25"_s).toInt();
-    if (s.port <= 0 || s.port > 65535)
-        s.port = 25;
-    s.security = ledger::setting(u"smtp_security"_s).trimmed().toLower();
-    if (s.security.isEmpty() && s.port == 465)
-        s.security = u"ssl"_s;
-    s.user = ledger::setting(u"smtp_user"_s);
-    s.password = ledger::setting(u"smtp_password"_s);
-    s.from = ledger::setting(u"smtp_from"_s, ledger::setting(u"firm_email"_s)).trimmed();
-    return s;
-}
-
-struct OutgoingMail
-{
-    QString to;
-    QString replyTo;
-    QString subject;
-    QString body;
-};
-
-// Header text: no line breaks (they would start new headers), non-ASCII as
-// an encoded word.
-QByteArray headerText(const QString &v)
-{
-    QString s = v;
-    s.replace(QRegularExpression(u"[\\r\\n]+"_s), u" "_s);
-    bool ascii = true;
-    for (QChar ch : s)
-        ascii = ascii && ch.unicode() >= 0x20 && ch.unicode() < 0x7f;
-    if (ascii)
-        return s.toLatin1();
-    return "=?UTF-8?B?" + s.toUtf8().toBase64() + "?=";
-}
-
-class SmtpSession
-{
-public:
-    explicit SmtpSession(const SmtpSettings &s) : m_s(s) {}
-
-    // Empty on success, else what went wrong.
-    QString send(const OutgoingMail &m)
-    {
-        try {
-            open();
-            command("MAIL FROM:<" + m_s.from.toUtf8() + ">", 250);
-            command("RCPT TO:<" + m.to.toUtf8() + ">", 250, 251);
-            command("DATA", 354);
-            m_socket->write(message(m));
-            expect(250);
-            command("QUIT", 221);
-            return {};
-        } catch (const QString &e) {
-            return e;
-        }
-    }
-
-private:
-    static constexpr int kTimeout = 10000;
-
-    void open()
-    {
-        if (m_s.security == u"ssl"_s || m_s.security == u"starttls"_s) {
-            if (!QSslSocket::supportsSsl())
-                throw u"TLS desteği yok"_s;
-            auto ssl = std::make_unique<QSslSocket>();
-            if (m_s.security == u"ssl"_s)
-                ssl->connectToHostEncrypted(m_s.host, quint16(m_s.port));
-            else
-                ssl->connectToHost(m_s.host, quint16(m_s.port));
-            m_socket = std::move(ssl);
-        } else {
-            m_socket = std::make_unique<QTcpSocket>();
-            m_socket->connectToHost(m_s.host, quint16(m_s.port));
-        }
-        if (!m_socket->waitForConnected(kTimeout))
-            throw u"SMTP sunucusuna bağlanılamadı: "_s + m_socket->errorString();
-        if (m_s.security == u"ssl"_s &&
-            !static_cast<QSslSocket *>(m_socket.get())->waitForEncrypted(kTimeout))
-            throw u"SMTP TLS bağlantısı kurulamadı: "_s + m_socket->errorString();
-        expect(220);
-        command("EHLO korvan-service", 250);
-        if (m_s.security == u"starttls"_s) {
-            command("STARTTLS", 220);
-            auto *ssl = static_cast<QSslSocket *>(m_socket.get());
-            ssl->startClientEncryption();
-            if (!ssl->waitForEncrypted(kTimeout))
-                throw u"SMTP TLS bağlantısı kurulamadı: "_s + m_socket->errorString();
-            command("EHLO korvan-service", 250);
-        }
-        if (!m_s.user.isEmpty()) {
-            command("AUTH LOGIN", 334);
-            command(m_s.user.toUtf8().toBase64(), 334);
-            command(m_s.password.toUtf8().toBase64(), 235);
-        }
-    }
-
-    void command(const QByteArray &line, int ok, int ok2 = -1)
-    {
-        m_socket->write(line + "\r\n");
-        expect(ok, ok2);
-    }
-
-    // Reads one (possibly multi-line) reply and checks its code.
-    void expect(int ok, int ok2 = -1)
-    {
-        for (;;) {
-            while (!m_socket->canReadLine())
-                if (!m_socket->waitForReadyRead(kTimeout))
-                    throw u"SMTP sunucusu yanıt vermedi"_s;
-            const QByteArray line = m_socket->readLine().trimmed();
-            if (line.size() >= 4 && line[3] == '-')
-                continue;
-            const int code = line.left(3).toInt();
-            if (code != ok && code != ok2)
-                throw u"SMTP sunucusu reddetti: "_s + QString::fromUtf8(line);
-            return;
-        }
-    }
-
-    QByteArray message(const OutgoingMail &m) const
-    {
-        QByteArray msg;
-        msg += "From: " + headerText(ledger::setting(u"firm_name"_s, u"Korvan Oto B2B"_s)) + " <" +
-               m_s.from.toUtf8() + ">\r\n";
-        msg += "To: <" + m.to.toUtf8() + ">\r\n";
-        if (isMailAddress(m.replyTo))
-            msg += "Reply-To: <" + m.replyTo.toUtf8() + ">\r\n";
-        msg += "Subject: " + headerText(m.subject) + "\r\n";
-        msg +=
-            "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
-        msg += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) +
-               "@korvan-service>\r\n";
-        msg += "MIME-Version: 1.0\r\n";
-        msg += "Content-Type: text/plain; charset=UTF-8\r\n";
-        msg += "Content-Transfer-Encoding: base64\r\n\r\n";
-        const QByteArray body = m.body.toUtf8().toBase64();
-        for (qsizetype i = 0; i < body.size(); i += 76)
-            msg += body.mid(i, 76) + "\r\n";
-        msg += ".\r\n";
-        return msg;
-    }
-
-    SmtpSettings m_s;
-    std::unique_ptr<QTcpSocket> m_socket;
-};
-
-// Stores the mail and, when an SMTP server is configured, sends it at once.
-// A failed sending leaves it queued with the reason.
-void queueMail(const QString &kind, const QString &computerId, int userId, int carino,
-               const OutgoingMail &m)
-{
-    int id = 0;
-    {
-        Transaction tx;
-        QSqlQuery q = exec(
-            u"INSERT INTO mail_outbox(created_at, kind, computer_id, user_id, carino, to_address, "
-            "reply_to, subject, body, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0) RETURNING id"_s,
-            {now(), kind, computerId, userId > 0 ? QVariant(userId) : QVariant(),
-             carino > 0 ? QVariant(carino) : QVariant(), m.to, m.replyTo, m.subject, m.body});
-        if (q.next())
-            id = q.value(0).toInt();
-        q.finish();
-        tx.commit();
-    }
-    const auto smtp = smtpSettings();
-    if (!smtp || id == 0 || !isMailAddress(m.to) || !isMailAddress(smtp->from))
-        return;
-    const QString error = SmtpSession(*smtp).send(m);
-    if (error.isEmpty())
-        exec(u"UPDATE mail_outbox SET status = 1, sent_at = ?, error = '' WHERE id = ?"_s,
-             {now(), id});
-    else
-        exec(u"UPDATE mail_outbox SET error = ? WHERE id = ?"_s, {error.left(500), id});
-}
-
 // The firm's address for mail from dealers.
 QString firmAddress()
 {
-    return ledger::setting(u"firm_email"_s).trimmed();
+    const QString firm = ledger::setting(u"firm_email"_s).trimmed();
+    return ledger::setting(u"smtp_to"_s, firm).trimmed();
 }
 
 // Who sent a form: the signed-in user, else the account bound to the computer.
@@ -397,7 +196,7 @@ void mailGonserCari(CallContext &c)
     const QString body = u"Şifre değiştirme isteği alındı. Yeni şifre istek kaydında "
                          "şifrelenmiş olarak saklanmaktadır.\n\n"_s +
                          detailsBlock(f);
-    queueMail(u"istek"_s, f.idsi, s.userId, s.carino, {firmAddress(), f.mail, subject, body});
+    smtp::queue(u"istek"_s, f.idsi, s.userId, s.carino, {firmAddress(), f.mail, subject, body});
     c.setResult(1);
 }
 
@@ -423,7 +222,7 @@ void mailGonserCariNormal(CallContext &c)
                          .arg(s.carino);
     }
     const QString body = header + detailsBlock(f) + u"\n\nMesaj:\n"_s + kept.join(u'\n');
-    queueMail(u"mail"_s, f.idsi, s.userId, s.carino, {firmAddress(), f.mail, f.baslik, body});
+    smtp::queue(u"mail"_s, f.idsi, s.userId, s.carino, {firmAddress(), f.mail, f.baslik, body});
     c.setResult(1);
 }
 
