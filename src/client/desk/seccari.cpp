@@ -8,6 +8,7 @@
 #include "remote/proxy.h"
 #include "remote/waitcursor.h"
 #include "session/utils.h"
+#include "widgets/buyukharf.h"
 #include "widgets/grid.h"
 
 #include <QAction>
@@ -263,14 +264,7 @@ QWidget *Tseccari::dugmeleriKur()
     m_nedit1->setFixedSize(620, 32);
     m_nedit1->setFont(tahoma(18, false));
     m_nedit1->setStyleSheet(u"background-color: rgb(255, 255, 225);"_s);
-    connect(m_nedit1, &QLineEdit::textEdited, m_nedit1, [this](const QString &metin) {
-        const QString buyuk = metin.toUpper();
-        if (buyuk == metin)
-            return;
-        const int imlec = m_nedit1->cursorPosition();
-        m_nedit1->setText(buyuk);
-        m_nedit1->setCursorPosition(imlec);
-    });
+    buyukHarfeZorla(m_nedit1);
     m_nedit1->installEventFilter(this);
     arama->addWidget(m_nedit1);
     arama->addStretch(1);
