@@ -10,6 +10,7 @@
 #include "session/sekmeyukleme.h"
 #include "session/utils.h"
 #include "widgets/badgetabbar.h"
+#include "widgets/buyukharf.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/gosterge.h"
 #include "widgets/grid.h"
@@ -228,14 +229,7 @@ QWidget *TForm1::aramaCubugunuKur()
     m_araedit->setObjectName(u"araedit"_s);
     m_araedit->setFixedWidth(340);
     m_araedit->setFont(tahoma(20, false));
-    connect(m_araedit, &QLineEdit::textEdited, m_araedit, [this](const QString &metin) {
-        const QString buyuk = metin.toUpper();
-        if (buyuk == metin)
-            return;
-        const int imlec = m_araedit->cursorPosition();
-        m_araedit->setText(buyuk);
-        m_araedit->setCursorPosition(imlec);
-    });
+    buyukHarfeZorla(m_araedit);
     duzen->addWidget(m_araedit);
 
     auto *ara = new QToolButton(panel2);

@@ -8,6 +8,7 @@
 #include "remote/proxy.h"
 #include "remote/waitcursor.h"
 #include "session/utils.h"
+#include "widgets/buyukharf.h"
 #include "widgets/grid.h"
 
 #include <QAction>
@@ -263,14 +264,7 @@ QWidget *Tseccari::dugmeleriKur()
     m_nedit1->setFixedSize(620, 32);
     m_nedit1->setFont(tahoma(18, false));
     m_nedit1->setStyleSheet(u"background-color: rgb(255, 255, 225);"_s);
-    connect(m_nedit1, &QLineEdit::textEdited, m_nedit1, [this](const QString &metin) {
-        const QString buyuk = metin.toUpper();
-        if (buyuk == metin)
-            return;
-        const int imlec = m_nedit1->cursorPosition();
-        m_nedit1->setText(buyuk);
-        m_nedit1->setCursorPosition(imlec);
-    });
+    buyukHarfeZorla(m_nedit1);
     m_nedit1->installEventFilter(this);
     arama->addWidget(m_nedit1);
     arama->addStretch(1);
@@ -454,24 +448,20 @@ void Tseccari::OdakDegisti()
         const QVariant d = m_cariler.value(r, QStringView(sutun));
         return d.isNull() ? QString() : d.toString();
     };
-    m_bilgi[u"carikod"_s]->setText(v(u"CARIKOD"));
-    m_bilgi[u"cariadi"_s]->setText(v(u"CARIADI"));
-    m_bilgi[u"yetkili"_s]->setText(v(u"YETKILI"));
-    m_bilgi[u"ozelkod"_s]->setText(v(u"OZELKOD"));
-    m_bilgi[u"anagrup"_s]->setText(v(u"ANAGRUP"));
-    m_bilgi[u"altgrup"_s]->setText(v(u"ALTGRUP"));
-    m_bilgi[u"adres1"_s]->setText(v(u"ADRES1"));
-    m_bilgi[u"adres2"_s]->setText(v(u"ADRES2"));
+    // clang-format off
+    static const std::pair<const char16_t *, const char16_t *> duz[] = {
+        {u"carikod", u"CARIKOD"}, {u"cariadi", u"CARIADI"}, {u"yetkili", u"YETKILI"},
+        {u"ozelkod", u"OZELKOD"}, {u"anagrup", u"ANAGRUP"}, {u"altgrup", u"ALTGRUP"},
+        {u"adres1", u"ADRES1"},   {u"adres2", u"ADRES2"},   {u"telefon1", u"TEL1"},
+        {u"telefon2", u"TEL2"},   {u"fax1", u"FAX1"},       {u"fax2", u"FAX2"},
+        {u"gsm", u"GSM"},         {u"email", u"EMAIL"},     {u"indirim", u"INDIRIM"},
+        {u"vade", u"VADE"},
+    };
+    // clang-format on
+    for (const auto &[etiket, sutun] : duz)
+        m_bilgi[QString::fromUtf16(etiket)]->setText(v(sutun));
     m_bilgi[u"ilce"_s]->setText(ilceIlYazisi(v(u"ILCE"), v(u"IL")));
     m_bilgi[u"vergi"_s]->setText(v(u"VERGIDAIRESI") + u"/"_s + v(u"VERGINO"));
-    m_bilgi[u"telefon1"_s]->setText(v(u"TEL1"));
-    m_bilgi[u"telefon2"_s]->setText(v(u"TEL2"));
-    m_bilgi[u"fax1"_s]->setText(v(u"FAX1"));
-    m_bilgi[u"fax2"_s]->setText(v(u"FAX2"));
-    m_bilgi[u"gsm"_s]->setText(v(u"GSM"));
-    m_bilgi[u"email"_s]->setText(v(u"EMAIL"));
-    m_bilgi[u"indirim"_s]->setText(v(u"INDIRIM"));
-    m_bilgi[u"vade"_s]->setText(v(u"VADE"));
     m_bilgi[u"bakiye"_s]->setText(
         bakiyeYazisi(m_cariler.value(r, u"TLBAKIYE").toDouble(), v(u"DURUM")));
     m_groupBox1->setVisible(true);

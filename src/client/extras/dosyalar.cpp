@@ -110,10 +110,15 @@ DosyalarSayfasi::DosyalarSayfasi(AnaPencereBaglami &ana, QWidget *sekme)
     m_grid = new Grid(this);
     m_grid->setObjectName(u"cxGridDosyalar"_s);
 
-    ColumnDef id;
-    id.field = u"SIRANO"_s;
-    id.shown = false;
-    id.locked = true;
+    // Key and path travel with the rows but are never shown nor offered in the column chooser.
+    auto gizli = [](const QString &alan) {
+        ColumnDef c;
+        c.field = alan;
+        c.shown = false;
+        c.locked = true;
+        return c;
+    };
+    const ColumnDef id = gizli(u"SIRANO"_s);
     ColumnDef tur;
     tur.field = u"TUR"_s;
     tur.caption = u"Tür"_s;
@@ -139,10 +144,7 @@ DosyalarSayfasi::DosyalarSayfasi(AnaPencereBaglami &ana, QWidget *sekme)
     dugme.tag = 113;
     dugme.filterable = false;
     dugme.sortable = false;
-    ColumnDef yol;
-    yol.field = u"DOSYAYOL"_s;
-    yol.shown = false;
-    yol.locked = true;
+    const ColumnDef yol = gizli(u"DOSYAYOL"_s);
     ColumnDef ileri;
     ileri.field = u"ILERI"_s;
     ileri.caption = u"İleri"_s;

@@ -1,5 +1,6 @@
 #include "extras/kullanicikayit.h"
 
+#include "extras/dugmesatiri.h"
 #include "remote/proxy.h"
 #include "remote/waitcursor.h"
 #include "session/utils.h"
@@ -99,18 +100,7 @@ Tkullanicikayit::Tkullanicikayit(QWidget *owner, const Baglanti &c, const wire::
     m_lblid->setTextInteractionFlags(Qt::TextSelectableByMouse);
     dikey->addWidget(m_lblid);
     dikey->addStretch(1);
-    auto *alt = new QHBoxLayout;
-    m_button2 = new QPushButton(u"Gönder"_s, this);
-    m_button2->setObjectName(u"Button2"_s);
-    m_button1 = new QPushButton(u"Kapat"_s, this);
-    m_button1->setObjectName(u"Button1"_s);
-    for (QPushButton *d : {m_button1, m_button2}) {
-        d->setAutoDefault(false);
-        d->setMinimumSize(110, 32);
-    }
-    alt->addWidget(m_button2);
-    alt->addStretch(1);
-    alt->addWidget(m_button1);
+    auto *alt = gonderKapatSatiri(this, m_button2, m_button1);
     dikey->addLayout(alt);
     connect(m_button2, &QPushButton::clicked, this, &Tkullanicikayit::Button2Click);
     connect(m_button1, &QPushButton::clicked, this, &QDialog::reject);

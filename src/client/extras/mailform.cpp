@@ -1,5 +1,6 @@
 #include "extras/mailform.h"
 
+#include "extras/dugmesatiri.h"
 #include "extras/virgulmetni.h"
 #include "remote/proxy.h"
 #include "session/arkaplan.h"
@@ -68,18 +69,7 @@ Tmailform::Tmailform(QWidget *owner, const Baglanti &c, const wire::TSonucBilgis
     izgara->addWidget(m_konu, 1, 1);
     izgara->setRowStretch(1, 1);
 
-    auto *alt = new QHBoxLayout;
-    m_button2 = new QPushButton(u"Gönder"_s, this);
-    m_button2->setObjectName(u"Button2"_s);
-    m_button1 = new QPushButton(u"Kapat"_s, this);
-    m_button1->setObjectName(u"Button1"_s);
-    for (QPushButton *d : {m_button1, m_button2}) {
-        d->setAutoDefault(false);
-        d->setMinimumSize(110, 32);
-    }
-    alt->addWidget(m_button2);
-    alt->addStretch(1);
-    alt->addWidget(m_button1);
+    auto *alt = gonderKapatSatiri(this, m_button2, m_button1);
     izgara->addLayout(alt, 2, 0, 1, 2);
     connect(m_button2, &QPushButton::clicked, this, &Tmailform::Button2Click);
     connect(m_button1, &QPushButton::clicked, this, &Tmailform::Button1Click);

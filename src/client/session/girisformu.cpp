@@ -8,6 +8,7 @@
 #include "session/ayardosyasi.h"
 #include "session/sessionrecord.h"
 #include "session/utils.h"
+#include "widgets/buyukharf.h"
 #include "widgets/gosterge.h"
 #include "widgets/passwordbox.h"
 
@@ -54,18 +55,6 @@ bool lanAdresiMi(const QString &ip)
         if (a.isEqual(adres, QHostAddress::TolerantConversion))
             return true;
     return false;
-}
-
-void buyukHarfeZorla(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &metin) {
-        const QString buyuk = metin.toUpper();
-        if (buyuk == metin)
-            return;
-        const int imlec = edit->cursorPosition();
-        edit->setText(buyuk);
-        edit->setCursorPosition(imlec);
-    });
 }
 
 // The login call on the worker, over its own clone. False when the connection

@@ -1465,10 +1465,8 @@ bool seedDatabase(const SeedOptions &options, QString *error)
         if (b.dialect == Dialect::Postgres)
             b.run(u"ANALYZE"_s);
         tx.commit();
-    } catch (const ServiceError &e) {
-        return fail(e.message());
-    } catch (const std::exception &e) {
-        return fail(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return fail(seed::caughtErrorText());
     }
     return true;
 }

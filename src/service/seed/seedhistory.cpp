@@ -191,10 +191,8 @@ bool seedLongHistory(const LongHistoryOptions &o, QString *error)
                      "COALESCE((SELECT MAX(id) FROM %1), 0) + 1, false)"_s.arg(t));
         }
         tx.commit();
-    } catch (const ServiceError &e) {
-        return fail(e.message());
-    } catch (const std::exception &e) {
-        return fail(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return fail(seed::caughtErrorText());
     }
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <QSqlError>
 
+#include <exception>
+
 namespace korvan::service::seed {
 
 using namespace Qt::StringLiterals;
@@ -80,6 +82,17 @@ void BatchInsert::flush()
         run(m_single, 1);
     }
     m_pending.clear();
+}
+
+QString caughtErrorText()
+{
+    try {
+        throw;
+    } catch (const ServiceError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
 }
 
 } // namespace korvan::service::seed

@@ -69,6 +69,10 @@ inline QVariant textOrValue(const QVariant &v)
     return v;
 }
 
+// Call only inside a catch handler: the text of the exception being handled (a ServiceError's
+// message, else a std::exception's what()); any other exception is thrown on.
+QString caughtErrorText();
+
 // Inserts rows of a fixed column list, many rows per statement, through two
 // prepared statements (a full batch and a single row for the rest).
 class BatchInsert
