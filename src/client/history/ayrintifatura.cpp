@@ -19,16 +19,10 @@ using namespace Qt::StringLiterals;
 
 Tayrinti_fatura::Tayrinti_fatura(QWidget *AOwner) : QDialog(AOwner)
 {
-    setObjectName(u"ayrinti_fatura"_s);
-    setWindowTitle(u"Evrak Ayrıntısı"_s);
-    resize(1284, 636);
-    auto *yerlesim = new QVBoxLayout(this);
-    yerlesim->setContentsMargins(0, 0, 0, 0);
-    yerlesim->setSpacing(0);
+    auto *yerlesim =
+        gecmisPenceresiniKur(*this, u"ayrinti_fatura"_s, u"Evrak Ayrıntısı"_s, QSize(1284, 636));
 
-    m_grid = new Grid(this);
-    m_grid->setObjectName(u"cxGrid2"_s);
-    gecmisGridiKur(*m_grid, faturaSutunlari());
+    m_grid = gecmisGridiOlustur(this, u"cxGrid2"_s, faturaSutunlari());
     m_grid->setFilterButtonsVisible(false);
     m_grid->setDataSet(&m_fatura);
     m_grid->setSummaries(

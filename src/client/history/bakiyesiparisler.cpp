@@ -84,20 +84,12 @@ void Tbakiyesiparisler::reject()
 
 void Tbakiyesiparisler::kur()
 {
-    setObjectName(u"bakiyesiparisler"_s);
-    setWindowTitle(u"Bakiye Siparişler"_s);
-    resize(1284, 636);
-    auto *yerlesim = new QVBoxLayout(this);
-    yerlesim->setContentsMargins(0, 0, 0, 0);
-    yerlesim->setSpacing(0);
+    auto *yerlesim = gecmisPenceresiniKur(*this, u"bakiyesiparisler"_s, u"Bakiye Siparişler"_s,
+                                          QSize(1284, 636));
 
-    m_grid = new Grid(this);
-    m_grid->setObjectName(u"cxGrid2"_s);
-    gecmisGridiKur(*m_grid, bakiyeSutunlari());
+    m_grid = gecmisGridiOlustur(this, u"cxGrid2"_s, bakiyeSutunlari());
     m_grid->setDataSet(m_veri.get());
-    m_grid->setSummaries({{u"VERILISTARIHI"_s, SummaryKind::Count},
-                          {u"MIKTAR"_s, SummaryKind::Sum},
-                          {u"KALAN"_s, SummaryKind::Sum}});
+    m_grid->setSummaries(siparisOzetleri());
     m_grid->setFooterVisible(true);
     m_grid->installEventFilter(this);
     yerlesim->addWidget(m_grid, 1);

@@ -23,9 +23,7 @@ OncekiSiparislerSayfasi::OncekiSiparislerSayfasi(AnaPencereBaglami &ana, QWidget
 {
     auto *yerlesim = new QVBoxLayout(this);
     yerlesim->setContentsMargins(0, 0, 0, 0);
-    m_grid = new Grid(this);
-    m_grid->setObjectName(u"cxGrid3"_s);
-    gecmisGridiKur(*m_grid, oncekiSutunlari());
+    m_grid = gecmisGridiOlustur(this, u"cxGrid3"_s, oncekiSutunlari());
     m_grid->setDataSet(m_veri.get());
     m_grid->setSummaries({{u"IDNO"_s, SummaryKind::Count},
                           {u"VERGI"_s, SummaryKind::Sum},
