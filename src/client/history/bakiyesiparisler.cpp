@@ -230,22 +230,30 @@ bool Tbakiyesiparisler::degisiklikGonder(
     return true;
 }
 
+Tbakiyesiparisler::SatirAnahtari Tbakiyesiparisler::odakAnahtari() const
+{
+    const DataSet &v = *m_veri;
+    return {v.asInt(u"STOK_STOKNO"), v.asInt(u"SIRANO"), v.asInt(u"STOKHAR_NO"),
+            v.asString(u"BARKOD")};
+}
+
+bool Tbakiyesiparisler::onaylandi(const QString &soru, Dugme varsayilan)
+{
+    return MesajGoster(soru, MesajTuru::Confirmation, {Dugme::Yes, Dugme::No}, 0, varsayilan) ==
+           mrYes;
+}
+
 void Tbakiyesiparisler::B1Click()
 {
     if (!odakSatirVar())
         return;
-    const DataSet &v = *m_veri;
-    const int stokno = v.asInt(u"STOK_STOKNO");
-    const int sirano = v.asInt(u"SIRANO");
-    const int stokharNo = v.asInt(u"STOKHAR_NO");
-    const double miktar = v.asDouble(u"MIKTAR");
-    const double kalan = v.asDouble(u"KALAN");
-    const QString barkod = v.asString(u"BARKOD");
-    if (MesajGoster(u"Sipariş Bakiyesini Silmek İstiyor musunuz ?"_s, MesajTuru::Confirmation,
-                    {Dugme::Yes, Dugme::No}, 0, Dugme::No) != mrYes)
+    const SatirAnahtari a = odakAnahtari();
+    const double miktar = m_veri->asDouble(u"MIKTAR");
+    const double kalan = m_veri->asDouble(u"KALAN");
+    if (!onaylandi(u"Sipariş Bakiyesini Silmek İstiyor musunuz ?"_s, Dugme::No))
         return;
     degisiklikGonder([&](TServerMethods1Client &proxy, std::optional<wire::TSonucBilgisi> k) {
-        proxy.BakiyeDuzenle(std::move(k), stokno, sirano, stokharNo, miktar, kalan, barkod);
+        proxy.BakiyeDuzenle(std::move(k), a.stokno, a.sirano, a.stokharNo, miktar, kalan, a.barkod);
     });
 }
 
@@ -253,16 +261,12 @@ void Tbakiyesiparisler::B2Click()
 {
     if (!odakSatirVar())
         return;
-    const DataSet &v = *m_veri;
-    const int stokno = v.asInt(u"STOK_STOKNO");
-    const int sirano = v.asInt(u"SIRANO");
-    const int stokharNo = v.asInt(u"STOKHAR_NO");
-    const QString barkod = v.asString(u"BARKOD");
-    if (MesajGoster(u"Sipariş Bakiyesini Değiştirmek İstiyor musunuz ?"_s, MesajTuru::Confirmation,
-                    {Dugme::Yes, Dugme::No}, 0, Dugme::Yes) != mrYes)
+    const SatirAnahtari a = odakAnahtari();
+    if (!onaylandi(u"Sipariş Bakiyesini Değiştirmek İstiyor musunuz ?"_s, Dugme::Yes))
         return;
+    const DataSet &v = *m_veri;
     Tbakiyedegistir d(this);
-    d.barkod->setText(barkod);
+    d.barkod->setText(a.barkod);
     d.adi->setText(v.asString(u"ACIKLAMA"));
     d.finishkod->setText(v.asString(u"FINISHKOD"));
     d.marka->setText(v.asString(u"MARKA"));
@@ -277,7 +281,7 @@ void Tbakiyesiparisler::B2Click()
         return;
     const int n = d.yeniBakiye();
     if (degisiklikGonder([&](TServerMethods1Client &proxy, std::optional<wire::TSonucBilgisi> k) {
-            proxy.BakiyeDegistir(std::move(k), stokno, sirano, stokharNo, n, n, barkod);
+            proxy.BakiyeDegistir(std::move(k), a.stokno, a.sirano, a.stokharNo, n, n, a.barkod);
         }))
         MesajGoster(u"Bakiye Değiştirildi !"_s, MesajTuru::Information, {Dugme::Ok}, 0, Dugme::Ok);
 }
@@ -288,9 +292,7 @@ void Tbakiyesiparisler::F1Click()
         return;
     const DataSet &v = *m_veri;
     const double miktar = v.asDouble(u"MIKTAR");
-    const int sirano = v.asInt(u"SIRANO");
-    const int stokharNo = v.asInt(u"STOKHAR_NO");
-    const QString barkod = v.asString(u"BARKOD");
+    const SatirAnahtari a = odakAnahtari();
     Tfiyatdegistir d(this);
     d._fiyat->setDeger(v.asDouble(u"BIRIMFIYAT"));
     d._iskonto->setDeger(v.asDouble(u"INDIRIMORANI1"));
@@ -299,8 +301,8 @@ void Tbakiyesiparisler::F1Click()
     const double fiyat = d._fiyat->deger();
     const double ind = d._iskonto->deger();
     if (degisiklikGonder([&](TServerMethods1Client &proxy, std::optional<wire::TSonucBilgisi> k) {
-            proxy.BakiyeFiyatDegistir(std::move(k), 0, sirano, stokharNo, miktar, miktar, barkod,
-                                      fiyat, ind);
+            proxy.BakiyeFiyatDegistir(std::move(k), 0, a.sirano, a.stokharNo, miktar, miktar,
+                                      a.barkod, fiyat, ind);
         }))
         MesajGoster(u"Fiyat Değiştirildi !"_s, MesajTuru::Information, {Dugme::Ok}, 0, Dugme::Ok);
 }
