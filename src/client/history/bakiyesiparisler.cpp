@@ -314,13 +314,7 @@ void Tbakiyesiparisler::Button2Click()
 
 void Tbakiyesiparisler::menuGoster(const QPoint &pos)
 {
-    const QModelIndex index = m_grid->view()->indexAt(pos);
-    if (index.isValid()) {
-        const int row = m_grid->rowAt(index.row());
-        if (row >= 0)
-            m_grid->setCurrentRow(row);
-    }
-    m_menu->popup(m_grid->view()->viewport()->mapToGlobal(pos));
+    satirMenusunuAc(*m_grid, *m_menu, pos);
 }
 
 void Tbakiyesiparisler::ModalAc(QWidget *AOwner, Baglanti &c, const wire::TSonucBilgisi &b)

@@ -151,13 +151,7 @@ std::unique_ptr<Tayrinti_tahsilat> CariEkstreSayfasi::TahsilatHazirla(int idno)
 
 void CariEkstreSayfasi::menuGoster(const QPoint &pos)
 {
-    const QModelIndex index = m_grid->view()->indexAt(pos);
-    if (index.isValid()) {
-        const int row = m_grid->rowAt(index.row());
-        if (row >= 0)
-            m_grid->setCurrentRow(row);
-    }
-    m_menu->popup(m_grid->view()->viewport()->mapToGlobal(pos));
+    satirMenusunuAc(*m_grid, *m_menu, pos);
 }
 
 } // namespace korvan::client

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -80,6 +81,17 @@ QVBoxLayout *gecmisPenceresiniKur(QDialog &pencere, const QString &ad, const QSt
     yerlesim->setContentsMargins(0, 0, 0, 0);
     yerlesim->setSpacing(0);
     return yerlesim;
+}
+
+void satirMenusunuAc(Grid &grid, QMenu &menu, const QPoint &pos)
+{
+    const QModelIndex index = grid.view()->indexAt(pos);
+    if (index.isValid()) {
+        const int row = grid.rowAt(index.row());
+        if (row >= 0)
+            grid.setCurrentRow(row);
+    }
+    menu.popup(grid.view()->viewport()->mapToGlobal(pos));
 }
 
 QList<Summary> siparisOzetleri()

@@ -14,6 +14,8 @@
 #include <functional>
 
 class QDialog;
+class QMenu;
+class QPoint;
 class QSize;
 class QVBoxLayout;
 class QWidget;
@@ -44,6 +46,8 @@ Grid *gecmisGridiOlustur(QWidget *sahip, const QString &ad, const QList<ColumnDe
 // margins or spacing, which is returned.
 QVBoxLayout *gecmisPenceresiniKur(QDialog &pencere, const QString &ad, const QString &baslik,
                                   QSize boyut);
+// The context menu of a grid at pos (in its view): the row under it becomes the current row.
+void satirMenusunuAc(Grid &grid, QMenu &menu, const QPoint &pos);
 // The footer of the order line grids: the count of lines, the sum of quantities and balances.
 QList<Summary> siparisOzetleri();
 

@@ -158,13 +158,7 @@ void OncekiSiparislerSayfasi::SipariBakiyeleriniz1Click()
 
 void OncekiSiparislerSayfasi::menuGoster(const QPoint &pos)
 {
-    const QModelIndex index = m_grid->view()->indexAt(pos);
-    if (index.isValid()) {
-        const int row = m_grid->rowAt(index.row());
-        if (row >= 0)
-            m_grid->setCurrentRow(row);
-    }
-    m_menu->popup(m_grid->view()->viewport()->mapToGlobal(pos));
+    satirMenusunuAc(*m_grid, *m_menu, pos);
 }
 
 } // namespace korvan::client
