@@ -19,16 +19,10 @@ using namespace Qt::StringLiterals;
 
 Tayrinti_fatura::Tayrinti_fatura(QWidget *AOwner) : QDialog(AOwner)
 {
-    setObjectName(u"ayrinti_fatura"_s);
-    setWindowTitle(u"Evrak Ayrıntısı"_s);
-    resize(1284, 636);
-    auto *yerlesim = new QVBoxLayout(this);
-    yerlesim->setContentsMargins(0, 0, 0, 0);
-    yerlesim->setSpacing(0);
+    auto *yerlesim =
+        gecmisPenceresiniKur(*this, u"ayrinti_fatura"_s, u"Evrak Ayrıntısı"_s, QSize(1284, 636));
 
-    m_grid = new Grid(this);
-    m_grid->setObjectName(u"cxGrid2"_s);
-    gecmisGridiKur(*m_grid, faturaSutunlari());
+    m_grid = gecmisGridiOlustur(this, u"cxGrid2"_s, faturaSutunlari());
     m_grid->setFilterButtonsVisible(false);
     m_grid->setDataSet(&m_fatura);
     m_grid->setSummaries(
@@ -53,30 +47,9 @@ Tayrinti_fatura::Tayrinti_fatura(QWidget *AOwner) : QDialog(AOwner)
     _vadegun = b.at(4);
     alt->addWidget(bilgiler, 3);
     alt->addStretch(2);
-    auto *tutar = new QGroupBox(u"Tutar"_s, panel);
-    tutar->setMinimumWidth(250);
-    const QList<QLabel *> t = etiketGrubu(
-        tutar,
-        {u"Toplam:"_s, u"İndirim Toplam:"_s, u"Ara Toplam:"_s, u"Vergi:"_s, u"Genel Toplam:"_s},
-        true);
-    aratoplaml = t.at(0);
-    indiriml = t.at(1);
-    nettutarl = t.at(2);
-    vergil = t.at(3);
-    geneltoplaml = t.at(4);
+    auto *tutar = tutarGrubu(panel, {&aratoplaml, &indiriml, &nettutarl, &vergil, &geneltoplaml});
     alt->addWidget(tutar, 2);
-    auto *dugmeler = new QVBoxLayout;
-    Kapat = new QPushButton(u"Kapat"_s, panel);
-    Kapat->setObjectName(u"Kapat"_s);
-    Button2 = new QPushButton(u"Excel Kaydet"_s, panel);
-    Button2->setObjectName(u"Button2"_s);
-    for (QPushButton *d : {Kapat, Button2}) {
-        d->setFixedSize(120, 40);
-        d->setAutoDefault(false);
-        dugmeler->addWidget(d);
-    }
-    dugmeler->addStretch(1);
-    alt->addLayout(dugmeler);
+    alt->addLayout(kapatExcelDugmeleri(panel, u"Kapat"_s, Kapat, Button2));
     yerlesim->addWidget(panel);
     connect(Kapat, &QPushButton::clicked, this, &QDialog::close);
     connect(Button2, &QPushButton::clicked, this, [this] { ExcelKaydet(this, *m_grid); });

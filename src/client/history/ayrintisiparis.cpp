@@ -18,21 +18,13 @@ using namespace Qt::StringLiterals;
 
 Tayrinti_siparis::Tayrinti_siparis(QWidget *AOwner) : QDialog(AOwner)
 {
-    setObjectName(u"ayrinti_siparis"_s);
-    setWindowTitle(u"Sipariş Ayrıntısı"_s);
-    resize(1284, 602);
-    auto *yerlesim = new QVBoxLayout(this);
-    yerlesim->setContentsMargins(0, 0, 0, 0);
-    yerlesim->setSpacing(0);
+    auto *yerlesim =
+        gecmisPenceresiniKur(*this, u"ayrinti_siparis"_s, u"Sipariş Ayrıntısı"_s, QSize(1284, 602));
 
-    m_grid = new Grid(this);
-    m_grid->setObjectName(u"cxGrid2"_s);
-    gecmisGridiKur(*m_grid, siparisSatirSutunlari());
+    m_grid = gecmisGridiOlustur(this, u"cxGrid2"_s, siparisSatirSutunlari());
     m_grid->setFilterButtonsVisible(false);
     m_grid->setDataSet(&m_sepet);
-    m_grid->setSummaries({{u"VERILISTARIHI"_s, SummaryKind::Count},
-                          {u"MIKTAR"_s, SummaryKind::Sum},
-                          {u"KALAN"_s, SummaryKind::Sum}});
+    m_grid->setSummaries(siparisOzetleri());
     m_grid->setFooterVisible(true);
     m_grid->installEventFilter(this);
     yerlesim->addWidget(m_grid, 1);

@@ -18,15 +18,9 @@ using namespace Qt::StringLiterals;
 
 Tayrinti_tahsilat::Tayrinti_tahsilat(Baglanti &con, QWidget *AOwner) : QDialog(AOwner), m_con(con)
 {
-    setObjectName(u"ayrinti_tahsilat"_s);
-    setWindowTitle(u"Evrak Ayrıntı"_s);
-    resize(1064, 529);
-    auto *yerlesim = new QVBoxLayout(this);
-    yerlesim->setContentsMargins(0, 0, 0, 0);
-    yerlesim->setSpacing(0);
-    m_grid = new Grid(this);
-    m_grid->setObjectName(u"cxGrid2"_s);
-    gecmisGridiKur(*m_grid, tahsilatSutunlari());
+    auto *yerlesim =
+        gecmisPenceresiniKur(*this, u"ayrinti_tahsilat"_s, u"Evrak Ayrıntı"_s, QSize(1064, 529));
+    m_grid = gecmisGridiOlustur(this, u"cxGrid2"_s, tahsilatSutunlari());
     m_grid->setFilterButtonsVisible(false);
     m_grid->setDataSet(&m_tah);
     m_grid->installEventFilter(this);

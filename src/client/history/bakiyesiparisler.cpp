@@ -84,20 +84,12 @@ void Tbakiyesiparisler::reject()
 
 void Tbakiyesiparisler::kur()
 {
-    setObjectName(u"bakiyesiparisler"_s);
-    setWindowTitle(u"Bakiye Siparişler"_s);
-    resize(1284, 636);
-    auto *yerlesim = new QVBoxLayout(this);
-    yerlesim->setContentsMargins(0, 0, 0, 0);
-    yerlesim->setSpacing(0);
+    auto *yerlesim = gecmisPenceresiniKur(*this, u"bakiyesiparisler"_s, u"Bakiye Siparişler"_s,
+                                          QSize(1284, 636));
 
-    m_grid = new Grid(this);
-    m_grid->setObjectName(u"cxGrid2"_s);
-    gecmisGridiKur(*m_grid, bakiyeSutunlari());
+    m_grid = gecmisGridiOlustur(this, u"cxGrid2"_s, bakiyeSutunlari());
     m_grid->setDataSet(m_veri.get());
-    m_grid->setSummaries({{u"VERILISTARIHI"_s, SummaryKind::Count},
-                          {u"MIKTAR"_s, SummaryKind::Sum},
-                          {u"KALAN"_s, SummaryKind::Sum}});
+    m_grid->setSummaries(siparisOzetleri());
     m_grid->setFooterVisible(true);
     m_grid->installEventFilter(this);
     yerlesim->addWidget(m_grid, 1);
@@ -238,22 +230,30 @@ bool Tbakiyesiparisler::degisiklikGonder(
     return true;
 }
 
+Tbakiyesiparisler::SatirAnahtari Tbakiyesiparisler::odakAnahtari() const
+{
+    const DataSet &v = *m_veri;
+    return {v.asInt(u"STOK_STOKNO"), v.asInt(u"SIRANO"), v.asInt(u"STOKHAR_NO"),
+            v.asString(u"BARKOD")};
+}
+
+bool Tbakiyesiparisler::onaylandi(const QString &soru, Dugme varsayilan)
+{
+    return MesajGoster(soru, MesajTuru::Confirmation, {Dugme::Yes, Dugme::No}, 0, varsayilan) ==
+           mrYes;
+}
+
 void Tbakiyesiparisler::B1Click()
 {
     if (!odakSatirVar())
         return;
-    const DataSet &v = *m_veri;
-    const int stokno = v.asInt(u"STOK_STOKNO");
-    const int sirano = v.asInt(u"SIRANO");
-    const int stokharNo = v.asInt(u"STOKHAR_NO");
-    const double miktar = v.asDouble(u"MIKTAR");
-    const double kalan = v.asDouble(u"KALAN");
-    const QString barkod = v.asString(u"BARKOD");
-    if (MesajGoster(u"Sipariş Bakiyesini Silmek İstiyor musunuz ?"_s, MesajTuru::Confirmation,
-                    {Dugme::Yes, Dugme::No}, 0, Dugme::No) != mrYes)
+    const SatirAnahtari a = odakAnahtari();
+    const double miktar = m_veri->asDouble(u"MIKTAR");
+    const double kalan = m_veri->asDouble(u"KALAN");
+    if (!onaylandi(u"Sipariş Bakiyesini Silmek İstiyor musunuz ?"_s, Dugme::No))
         return;
     degisiklikGonder([&](TServerMethods1Client &proxy, std::optional<wire::TSonucBilgisi> k) {
-        proxy.BakiyeDuzenle(std::move(k), stokno, sirano, stokharNo, miktar, kalan, barkod);
+        proxy.BakiyeDuzenle(std::move(k), a.stokno, a.sirano, a.stokharNo, miktar, kalan, a.barkod);
     });
 }
 
@@ -261,16 +261,12 @@ void Tbakiyesiparisler::B2Click()
 {
     if (!odakSatirVar())
         return;
-    const DataSet &v = *m_veri;
-    const int stokno = v.asInt(u"STOK_STOKNO");
-    const int sirano = v.asInt(u"SIRANO");
-    const int stokharNo = v.asInt(u"STOKHAR_NO");
-    const QString barkod = v.asString(u"BARKOD");
-    if (MesajGoster(u"Sipariş Bakiyesini Değiştirmek İstiyor musunuz ?"_s, MesajTuru::Confirmation,
-                    {Dugme::Yes, Dugme::No}, 0, Dugme::Yes) != mrYes)
+    const SatirAnahtari a = odakAnahtari();
+    if (!onaylandi(u"Sipariş Bakiyesini Değiştirmek İstiyor musunuz ?"_s, Dugme::Yes))
         return;
+    const DataSet &v = *m_veri;
     Tbakiyedegistir d(this);
-    d.barkod->setText(barkod);
+    d.barkod->setText(a.barkod);
     d.adi->setText(v.asString(u"ACIKLAMA"));
     d.finishkod->setText(v.asString(u"FINISHKOD"));
     d.marka->setText(v.asString(u"MARKA"));
@@ -285,7 +281,7 @@ void Tbakiyesiparisler::B2Click()
         return;
     const int n = d.yeniBakiye();
     if (degisiklikGonder([&](TServerMethods1Client &proxy, std::optional<wire::TSonucBilgisi> k) {
-            proxy.BakiyeDegistir(std::move(k), stokno, sirano, stokharNo, n, n, barkod);
+            proxy.BakiyeDegistir(std::move(k), a.stokno, a.sirano, a.stokharNo, n, n, a.barkod);
         }))
         MesajGoster(u"Bakiye Değiştirildi !"_s, MesajTuru::Information, {Dugme::Ok}, 0, Dugme::Ok);
 }
@@ -296,9 +292,7 @@ void Tbakiyesiparisler::F1Click()
         return;
     const DataSet &v = *m_veri;
     const double miktar = v.asDouble(u"MIKTAR");
-    const int sirano = v.asInt(u"SIRANO");
-    const int stokharNo = v.asInt(u"STOKHAR_NO");
-    const QString barkod = v.asString(u"BARKOD");
+    const SatirAnahtari a = odakAnahtari();
     Tfiyatdegistir d(this);
     d._fiyat->setDeger(v.asDouble(u"BIRIMFIYAT"));
     d._iskonto->setDeger(v.asDouble(u"INDIRIMORANI1"));
@@ -307,8 +301,8 @@ void Tbakiyesiparisler::F1Click()
     const double fiyat = d._fiyat->deger();
     const double ind = d._iskonto->deger();
     if (degisiklikGonder([&](TServerMethods1Client &proxy, std::optional<wire::TSonucBilgisi> k) {
-            proxy.BakiyeFiyatDegistir(std::move(k), 0, sirano, stokharNo, miktar, miktar, barkod,
-                                      fiyat, ind);
+            proxy.BakiyeFiyatDegistir(std::move(k), 0, a.sirano, a.stokharNo, miktar, miktar,
+                                      a.barkod, fiyat, ind);
         }))
         MesajGoster(u"Fiyat Değiştirildi !"_s, MesajTuru::Information, {Dugme::Ok}, 0, Dugme::Ok);
 }
@@ -320,13 +314,7 @@ void Tbakiyesiparisler::Button2Click()
 
 void Tbakiyesiparisler::menuGoster(const QPoint &pos)
 {
-    const QModelIndex index = m_grid->view()->indexAt(pos);
-    if (index.isValid()) {
-        const int row = m_grid->rowAt(index.row());
-        if (row >= 0)
-            m_grid->setCurrentRow(row);
-    }
-    m_menu->popup(m_grid->view()->viewport()->mapToGlobal(pos));
+    satirMenusunuAc(*m_grid, *m_menu, pos);
 }
 
 void Tbakiyesiparisler::ModalAc(QWidget *AOwner, Baglanti &c, const wire::TSonucBilgisi &b)

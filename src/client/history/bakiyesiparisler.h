@@ -24,6 +24,7 @@ class QPushButton;
 namespace korvan::client {
 
 class Baglanti;
+enum class Dugme;
 class Grid;
 class TServerMethods1Client;
 class SiparisDipPaneli;
@@ -86,6 +87,17 @@ private:
     void odakDegisti(int row);
     void menuGoster(const QPoint &pos);
     bool odakSatirVar() const;
+    // The keys of the focused line that a change of its balance is sent with.
+    struct SatirAnahtari
+    {
+        int stokno;
+        int sirano;
+        int stokharNo;
+        QString barkod;
+    };
+    SatirAnahtari odakAnahtari() const;
+    // The question of a change, answered with "Yes" or not.
+    static bool onaylandi(const QString &soru, Dugme varsayilan);
     // One call on bagim with a fresh copy of the session record, then the full reload.
     bool degisiklikGonder(const std::function<void(TServerMethods1Client &,
                                                    std::optional<wire::TSonucBilgisi>)> &islem);

@@ -25,9 +25,7 @@ CariEkstreSayfasi::CariEkstreSayfasi(AnaPencereBaglami &ana, QWidget *pencere, Q
 {
     auto *yerlesim = new QVBoxLayout(this);
     yerlesim->setContentsMargins(0, 0, 0, 0);
-    m_grid = new Grid(this);
-    m_grid->setObjectName(u"cxGrid5"_s);
-    gecmisGridiKur(*m_grid, ekstreSutunlari());
+    m_grid = gecmisGridiOlustur(this, u"cxGrid5"_s, ekstreSutunlari());
     // The rows stay in the order the balance was accumulated in.
     m_grid->setSortingEnabled(false);
     m_grid->setDataSet(m_veri.get());
@@ -153,13 +151,7 @@ std::unique_ptr<Tayrinti_tahsilat> CariEkstreSayfasi::TahsilatHazirla(int idno)
 
 void CariEkstreSayfasi::menuGoster(const QPoint &pos)
 {
-    const QModelIndex index = m_grid->view()->indexAt(pos);
-    if (index.isValid()) {
-        const int row = m_grid->rowAt(index.row());
-        if (row >= 0)
-            m_grid->setCurrentRow(row);
-    }
-    m_menu->popup(m_grid->view()->viewport()->mapToGlobal(pos));
+    satirMenusunuAc(*m_grid, *m_menu, pos);
 }
 
 } // namespace korvan::client

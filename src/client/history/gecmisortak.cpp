@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace korvan::client {
@@ -59,6 +61,44 @@ void gecmisGridiKur(Grid &grid, const QList<ColumnDef> &sutunlar)
     grid.setColumnChooserEnabled(true);
     grid.setIncrementalSearch(true);
     grid.setGroupingEnabled(false);
+}
+
+Grid *gecmisGridiOlustur(QWidget *sahip, const QString &ad, const QList<ColumnDef> &sutunlar)
+{
+    auto *grid = new Grid(sahip);
+    grid->setObjectName(ad);
+    gecmisGridiKur(*grid, sutunlar);
+    return grid;
+}
+
+QVBoxLayout *gecmisPenceresiniKur(QDialog &pencere, const QString &ad, const QString &baslik,
+                                  QSize boyut)
+{
+    pencere.setObjectName(ad);
+    pencere.setWindowTitle(baslik);
+    pencere.resize(boyut);
+    auto *yerlesim = new QVBoxLayout(&pencere);
+    yerlesim->setContentsMargins(0, 0, 0, 0);
+    yerlesim->setSpacing(0);
+    return yerlesim;
+}
+
+void satirMenusunuAc(Grid &grid, QMenu &menu, const QPoint &pos)
+{
+    const QModelIndex index = grid.view()->indexAt(pos);
+    if (index.isValid()) {
+        const int row = grid.rowAt(index.row());
+        if (row >= 0)
+            grid.setCurrentRow(row);
+    }
+    menu.popup(grid.view()->viewport()->mapToGlobal(pos));
+}
+
+QList<Summary> siparisOzetleri()
+{
+    return {{u"VERILISTARIHI"_s, SummaryKind::Count},
+            {u"MIKTAR"_s, SummaryKind::Sum},
+            {u"KALAN"_s, SummaryKind::Sum}};
 }
 
 void hizliEnIyiGenislik(Grid &grid)

@@ -14,6 +14,10 @@
 #include <functional>
 
 class QDialog;
+class QMenu;
+class QPoint;
+class QSize;
+class QVBoxLayout;
 class QWidget;
 
 namespace korvan::client {
@@ -36,6 +40,16 @@ public:
 GridStyle gecmisGridStili();
 // Read-only grid with incremental search, filter buttons, the chooser, no group box.
 void gecmisGridiKur(Grid &grid, const QList<ColumnDef> &sutunlar);
+// A new grid on sahip, named ad, set up by gecmisGridiKur.
+Grid *gecmisGridiOlustur(QWidget *sahip, const QString &ad, const QList<ColumnDef> &sutunlar);
+// The frame of a history window: its name, caption and size, and a column layout without
+// margins or spacing, which is returned.
+QVBoxLayout *gecmisPenceresiniKur(QDialog &pencere, const QString &ad, const QString &baslik,
+                                  QSize boyut);
+// The context menu of a grid at pos (in its view): the row under it becomes the current row.
+void satirMenusunuAc(Grid &grid, QMenu &menu, const QPoint &pos);
+// The footer of the order line grids: the count of lines, the sum of quantities and balances.
+QList<Summary> siparisOzetleri();
 
 // Best fit for long lists: each visible column as wide as its header and its widest value, where
 // the widest value is found without measuring every cell (the longest texts, the largest and

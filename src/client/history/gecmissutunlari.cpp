@@ -98,10 +98,42 @@ void ekle(QList<ColumnDef> &sutunlar, std::initializer_list<Tanim> tanimlar)
         sutunlar.append(sutun(t));
 }
 
-void seciciSatirlariEkle(QList<ColumnDef> &sutunlar)
+// The chooser's columns of an order line, all or all but haric.
+void seciciSatirlariEkle(QList<ColumnDef> &sutunlar, QStringView haric = {})
 {
     for (const Tanim &t : kSeciciSatir)
-        sutunlar.append(sutun(t));
+        if (haric.isEmpty() || QStringView(t.field) != haric)
+            sutunlar.append(sutun(t));
+}
+
+// The sixteen columns an order line shows at start in the order detail and the balances.
+// clang-format off
+constexpr Tanim kSiparisSatiri[] = {
+    {u"VERILISTARIHI", u"Sipariş Tarihi", 1, Goster},
+    {u"BARKOD", u"Barkod", 2, Goster},
+    {u"FINISHKOD", u"FinishKod", 2, Goster},
+    {u"OEMNO", u"OEMNo", 2, Goster},
+    {u"STOKADI", u"Stok Açıklama", 3, Goster},
+    {u"MIKTAR", u"Miktar", 1, Goster},
+    {u"BIRIMFIYAT", u"Birim Fiyat", 1, Goster},
+    {u"TUTAR", u"Tutar", 1, Goster},
+    {u"INDIRIMYAZI", u"İn.Oranı%", 2, Goster},
+    {u"NETBIRIMFIYAT", u"Net Fiyat", 1, Goster},
+    {u"KDV", u"", 1, Goster},
+    {u"VERGITUTARI", u"Vergi Tutarı", 1, Goster},
+    {u"NETTUTAR", u"Net Tutar", 1, Goster},
+    {u"VEREN", u"Veren", 1, Goster},
+    {u"TESLIMEDILEN", u"Teslim Edilen", 1, Goster},
+    {u"KALAN", u"Kalan Bakiye", 1, Goster},
+};
+// clang-format on
+
+QList<ColumnDef> siparisSatiri()
+{
+    QList<ColumnDef> s;
+    for (const Tanim &t : kSiparisSatiri)
+        s.append(sutun(t));
+    return s;
 }
 
 // An order line's date column is never narrower than a date.
@@ -156,23 +188,8 @@ QList<ColumnDef> oncekiSutunlari()
 // The sixteen columns an order line shows at start, with their weights (sum 22).
 QList<ColumnDef> siparisSatirSutunlari()
 {
-    QList<ColumnDef> s = tablo({
-        {u"VERILISTARIHI", u"Sipariş Tarihi", 1, Goster},
-        {u"BARKOD", u"Barkod", 2, Goster},
-        {u"FINISHKOD", u"FinishKod", 2, Goster},
-        {u"OEMNO", u"OEMNo", 2, Goster},
-        {u"STOKADI", u"Stok Açıklama", 3, Goster},
-        {u"MIKTAR", u"Miktar", 1, Goster},
-        {u"BIRIMFIYAT", u"Birim Fiyat", 1, Goster},
-        {u"TUTAR", u"Tutar", 1, Goster},
-        {u"INDIRIMYAZI", u"İn.Oranı%", 2, Goster},
-        {u"NETBIRIMFIYAT", u"Net Fiyat", 1, Goster},
-        {u"KDV", u"", 1, Goster},
-        {u"VERGITUTARI", u"Vergi Tutarı", 1, Goster},
-        {u"NETTUTAR", u"Net Tutar", 1, Goster},
-        {u"VEREN", u"Veren", 1, Goster},
-        {u"TESLIMEDILEN", u"Teslim Edilen", 1, Goster},
-        {u"KALAN", u"Kalan Bakiye", 1, Goster},
+    QList<ColumnDef> s = siparisSatiri();
+    ekle(s, {
         {u"SIPARISNO", u"Sipariş No", 0, Secici},
         {u"TARIH", u"Tarih", 1, Secici},
         {u"INDIRIMORANI1", u"İn.Oranı%", 1, Secici},
@@ -181,9 +198,7 @@ QList<ColumnDef> siparisSatirSutunlari()
         {u"INDIRIMORANI4", u"", 1, Secici},
     });
     ortala(s, u"INDIRIMYAZI");
-    for (const Tanim &t : kSeciciSatir)
-        if (QStringView(t.field) != u"TARIH")
-            s.append(sutun(t));
+    seciciSatirlariEkle(s, u"TARIH");
     ekle(s, {
         {u"SIRANO", u"", 1, Gizli},
         {u"CARINO", u"", 1, Gizli},
@@ -378,23 +393,8 @@ QList<ColumnDef> tahsilatSutunlari()
 
 QList<ColumnDef> bakiyeSutunlari()
 {
-    QList<ColumnDef> s = tablo({
-        {u"VERILISTARIHI", u"Sipariş Tarihi", 1, Goster},
-        {u"BARKOD", u"Barkod", 2, Goster},
-        {u"FINISHKOD", u"FinishKod", 2, Goster},
-        {u"OEMNO", u"OEMNo", 2, Goster},
-        {u"STOKADI", u"Stok Açıklama", 3, Goster},
-        {u"MIKTAR", u"Miktar", 1, Goster},
-        {u"BIRIMFIYAT", u"Birim Fiyat", 1, Goster},
-        {u"TUTAR", u"Tutar", 1, Goster},
-        {u"INDIRIMYAZI", u"İn.Oranı%", 2, Goster},
-        {u"NETBIRIMFIYAT", u"Net Fiyat", 1, Goster},
-        {u"KDV", u"", 1, Goster},
-        {u"VERGITUTARI", u"Vergi Tutarı", 1, Goster},
-        {u"NETTUTAR", u"Net Tutar", 1, Goster},
-        {u"VEREN", u"Veren", 1, Goster},
-        {u"TESLIMEDILEN", u"Teslim Edilen", 1, Goster},
-        {u"KALAN", u"Kalan Bakiye", 1, Goster},
+    QList<ColumnDef> s = siparisSatiri();
+    ekle(s, {
         {u"DURUM", u"Durum", 1, Goster},
         {u"TARIH", u"Tarih", 1, Secici},
         {u"INDIRIMORANI1", u"İn.Oranı%", 1, Secici},
@@ -403,9 +403,7 @@ QList<ColumnDef> bakiyeSutunlari()
         {u"INDIRIMORANI4", u"", 1, Secici},
     });
     ortala(s, u"INDIRIMYAZI");
-    for (const Tanim &t : kSeciciSatir)
-        if (QStringView(t.field) != u"TARIH")
-            s.append(sutun(t));
+    seciciSatirlariEkle(s, u"TARIH");
     ekle(s, {
         {u"ILKFIYAT", u"İlk Fiyat", 1, Gizli},
         {u"ELDEKI", u"Eldeki", 1, Gizli},

@@ -23,9 +23,7 @@ OncekiSiparislerSayfasi::OncekiSiparislerSayfasi(AnaPencereBaglami &ana, QWidget
 {
     auto *yerlesim = new QVBoxLayout(this);
     yerlesim->setContentsMargins(0, 0, 0, 0);
-    m_grid = new Grid(this);
-    m_grid->setObjectName(u"cxGrid3"_s);
-    gecmisGridiKur(*m_grid, oncekiSutunlari());
+    m_grid = gecmisGridiOlustur(this, u"cxGrid3"_s, oncekiSutunlari());
     m_grid->setDataSet(m_veri.get());
     m_grid->setSummaries({{u"IDNO"_s, SummaryKind::Count},
                           {u"VERGI"_s, SummaryKind::Sum},
@@ -160,13 +158,7 @@ void OncekiSiparislerSayfasi::SipariBakiyeleriniz1Click()
 
 void OncekiSiparislerSayfasi::menuGoster(const QPoint &pos)
 {
-    const QModelIndex index = m_grid->view()->indexAt(pos);
-    if (index.isValid()) {
-        const int row = m_grid->rowAt(index.row());
-        if (row >= 0)
-            m_grid->setCurrentRow(row);
-    }
-    m_menu->popup(m_grid->view()->viewport()->mapToGlobal(pos));
+    satirMenusunuAc(*m_grid, *m_menu, pos);
 }
 
 } // namespace korvan::client

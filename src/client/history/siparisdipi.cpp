@@ -38,6 +38,37 @@ QList<QLabel *> etiketGrubu(QWidget *grup, const QStringList &basliklar, bool sa
     return degerler;
 }
 
+QGroupBox *tutarGrubu(QWidget *sahip, std::initializer_list<QLabel **> degerler)
+{
+    auto *tutar = new QGroupBox(u"Tutar"_s, sahip);
+    tutar->setMinimumWidth(250);
+    const QList<QLabel *> t = etiketGrubu(
+        tutar,
+        {u"Toplam:"_s, u"İndirim Toplam:"_s, u"Ara Toplam:"_s, u"Vergi:"_s, u"Genel Toplam:"_s},
+        true);
+    int i = 0;
+    for (QLabel **deger : degerler)
+        *deger = t.at(i++);
+    return tutar;
+}
+
+QVBoxLayout *kapatExcelDugmeleri(QWidget *sahip, const QString &kapatAdi, QPushButton *&kapat,
+                                 QPushButton *&excel)
+{
+    auto *dugmeler = new QVBoxLayout;
+    kapat = new QPushButton(u"Kapat"_s, sahip);
+    kapat->setObjectName(kapatAdi);
+    excel = new QPushButton(u"Excel Kaydet"_s, sahip);
+    excel->setObjectName(u"Button2"_s);
+    for (QPushButton *d : {kapat, excel}) {
+        d->setFixedSize(120, 40);
+        d->setAutoDefault(false);
+        dugmeler->addWidget(d);
+    }
+    dugmeler->addStretch(1);
+    return dugmeler;
+}
+
 SiparisDipPaneli::SiparisDipPaneli(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"Panel1"_s);
@@ -76,31 +107,10 @@ SiparisDipPaneli::SiparisDipPaneli(QWidget *parent) : QWidget(parent)
     yerlesim->addWidget(sizinGrup, 3);
     yerlesim->addWidget(bizimGrup, 3);
 
-    auto *tutar = new QGroupBox(u"Tutar"_s, this);
-    tutar->setMinimumWidth(250);
-    const QList<QLabel *> t = etiketGrubu(
-        tutar,
-        {u"Toplam:"_s, u"İndirim Toplam:"_s, u"Ara Toplam:"_s, u"Vergi:"_s, u"Genel Toplam:"_s},
-        true);
-    aratoplaml = t.at(0);
-    indiriml = t.at(1);
-    nettutarl = t.at(2);
-    vergil = t.at(3);
-    geneltoplaml = t.at(4);
+    auto *tutar = tutarGrubu(this, {&aratoplaml, &indiriml, &nettutarl, &vergil, &geneltoplaml});
     yerlesim->addWidget(tutar, 2);
 
-    auto *dugmeler = new QVBoxLayout;
-    Button1 = new QPushButton(u"Kapat"_s, this);
-    Button1->setObjectName(u"Button1"_s);
-    Button2 = new QPushButton(u"Excel Kaydet"_s, this);
-    Button2->setObjectName(u"Button2"_s);
-    for (QPushButton *d : {Button1, Button2}) {
-        d->setFixedSize(120, 40);
-        d->setAutoDefault(false);
-        dugmeler->addWidget(d);
-    }
-    dugmeler->addStretch(1);
-    yerlesim->addLayout(dugmeler);
+    yerlesim->addLayout(kapatExcelDugmeleri(this, u"Button1"_s, Button1, Button2));
 }
 
 void SiparisDipPaneli::dipYaz(const wire::TSiparisDipAyrinti &d, bool saticiNotu)

@@ -8,9 +8,13 @@
 
 #include <QWidget>
 
+#include <initializer_list>
+
+class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace korvan::client {
 
@@ -42,5 +46,12 @@ public:
 
 // A group of caption and value label pairs, one per line; the values are returned in order.
 QList<QLabel *> etiketGrubu(QWidget *grup, const QStringList &basliklar, bool saga);
+// The "Tutar" group on sahip; its five values (the totals from "Toplam:" to "Genel Toplam:")
+// are stored through degerler, in order.
+QGroupBox *tutarGrubu(QWidget *sahip, std::initializer_list<QLabel **> degerler);
+// "Kapat" (named kapatAdi) over "Excel Kaydet" (named Button2), 120x40 and never the default
+// button, on top of a stretch.
+QVBoxLayout *kapatExcelDugmeleri(QWidget *sahip, const QString &kapatAdi, QPushButton *&kapat,
+                                 QPushButton *&excel);
 
 } // namespace korvan::client

@@ -18,19 +18,11 @@ Ttumsiparisler::Ttumsiparisler(QWidget *AOwner, Baglanti bagim, const wire::TSon
                                int stokno)
     : QDialog(AOwner), m_bagim(std::move(bagim)), m_bilgi(bilgi), m_stokno(stokno)
 {
-    setObjectName(u"tumsiparisler"_s);
-    setWindowTitle(u"Sipariş Hareketleri"_s);
-    resize(1284, 636);
-    auto *yerlesim = new QVBoxLayout(this);
-    yerlesim->setContentsMargins(0, 0, 0, 0);
-    yerlesim->setSpacing(0);
-    m_grid = new Grid(this);
-    m_grid->setObjectName(u"cxGrid1"_s);
-    gecmisGridiKur(*m_grid, tumSiparisSutunlari());
+    auto *yerlesim =
+        gecmisPenceresiniKur(*this, u"tumsiparisler"_s, u"Sipariş Hareketleri"_s, QSize(1284, 636));
+    m_grid = gecmisGridiOlustur(this, u"cxGrid1"_s, tumSiparisSutunlari());
     m_grid->setDataSet(&m_veri);
-    m_grid->setSummaries({{u"VERILISTARIHI"_s, SummaryKind::Count},
-                          {u"MIKTAR"_s, SummaryKind::Sum},
-                          {u"KALAN"_s, SummaryKind::Sum}});
+    m_grid->setSummaries(siparisOzetleri());
     m_grid->setFooterVisible(true);
     m_grid->installEventFilter(this);
     yerlesim->addWidget(m_grid, 1);
