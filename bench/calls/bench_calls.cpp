@@ -32,11 +32,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
+using bench::out;
 
 // The floor: a plain blocking TCP server that reads one frame, writes it
 // back and waits for the peer to close. No Qt, no JSON, no thread hand-over.
@@ -216,7 +212,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"korvan-bench-calls"_s);
-    out().setEncoding(QStringConverter::Utf8);
     QCommandLineParser p;
     p.setApplicationDescription(
         u"Per-call latency against a raw TCP floor, and calls per second"_s);

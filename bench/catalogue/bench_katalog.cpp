@@ -14,7 +14,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -28,23 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-QString ms(double us)
-{
-    return QString::number(us / 1000.0, 'f', 1) + u" ms"_s;
-}
-
-QString satir(const bench::Stats &s)
-{
-    return u"p50 %1  p90 %2  p99 %3  max %4  (n=%5)"_s
-        .arg(ms(s.p50), ms(s.p90), ms(s.p99), ms(s.max))
-        .arg(s.count);
-}
+using bench::out;
 
 // One search as the user makes it: Enter in the box, then wait until the rows are painted.
 struct AramaOlcumu
@@ -133,7 +116,6 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"korvan-bench-katalog"_s);
-    out().setEncoding(QStringConverter::Utf8);
     QCommandLineParser p;
     p.setApplicationDescription(u"Stock search shown and list scrolling in the client"_s);
     p.addHelpOption();
@@ -158,16 +140,12 @@ int main(int argc, char *argv[])
 
     const QString bin = bench::serviceBinary(p.value(u"service"_s));
     QString error;
-    QString db = p.value(u"db"_s);
+    const QString db =
+        bench::cachedDatabase(bin, p.value(u"db"_s), p.value(u"cache"_s),
+                              u"items-%1.db"_s.arg(items), u"%1 items"_s.arg(items), items, &error);
     if (db.isEmpty()) {
-        db = QDir(p.value(u"cache"_s)).filePath(u"items-%1.db"_s.arg(items));
-        if (!QFileInfo::exists(db)) {
-            out() << "seeding " << items << " items into " << db << " ..." << Qt::endl;
-            if (!bench::seedDatabase(bin, db, items, &error)) {
-                out() << error << Qt::endl;
-                return 1;
-            }
-        }
+        out() << error << Qt::endl;
+        return 1;
     }
     bench::ServiceProcess service(bin, db);
     if (!service.start(&error)) {
@@ -207,10 +185,11 @@ int main(int argc, char *argv[])
         const bench::Stats sc = bench::summarize(cagri);
         const bench::Stats sp = bench::summarize(cizim);
         out() << "  \"" << metin << "\" " << satirSayisi << " rows" << Qt::endl;
-        out() << "    shown:          " << satir(st) << Qt::endl;
-        out() << "    the call alone: " << satir(sc) << Qt::endl;
-        out() << "    first paint:    " << satir(sp) << Qt::endl;
-        out() << "    client's share (shown - call, p50): " << ms(st.p50 - sc.p50) << Qt::endl;
+        out() << "    shown:          " << bench::describeMs(st) << Qt::endl;
+        out() << "    the call alone: " << bench::describeMs(sc) << Qt::endl;
+        out() << "    first paint:    " << bench::describeMs(sp) << Qt::endl;
+        out() << "    client's share (shown - call, p50): " << bench::formatMs(st.p50 - sc.p50)
+              << Qt::endl;
         if (st.p90 / 1000.0 > targetMs)
             hedefTuttu = false;
     }
@@ -241,9 +220,9 @@ int main(int argc, char *argv[])
         const bench::Stats sayfaSayfa =
             kaydirmaOlc(grid, view->verticalScrollBar()->pageStep(), 300);
         out() << "  " << d.ad << Qt::endl;
-        out() << "    wheel step: " << satir(tek) << "  "
+        out() << "    wheel step: " << bench::describeMs(tek) << "  "
               << (tek.p99 < 16700 ? "smooth" : "NOT smooth") << Qt::endl;
-        out() << "    page step:  " << satir(sayfaSayfa) << "  "
+        out() << "    page step:  " << bench::describeMs(sayfaSayfa) << "  "
               << (sayfaSayfa.p99 < 16700 ? "smooth" : "NOT smooth") << Qt::endl;
     }
     return 0;

@@ -59,6 +59,26 @@ QString describe(const Stats &s)
         .arg(s.count);
 }
 
+QString formatMs(double us)
+{
+    return QString::number(us / 1000.0, 'f', 1) + u" ms"_s;
+}
+
+QString describeMs(const Stats &s)
+{
+    return u"p50 %1  p90 %2  p99 %3  max %4  (n=%5)"_s
+        .arg(formatMs(s.p50), formatMs(s.p90), formatMs(s.p99), formatMs(s.max))
+        .arg(s.count);
+}
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    static const bool utf8 = (s.setEncoding(QStringConverter::Utf8), true);
+    Q_UNUSED(utf8);
+    return s;
+}
+
 QString serviceBinary(const QString &fromCommandLine)
 {
     if (!fromCommandLine.isEmpty())
@@ -77,31 +97,16 @@ quint16 freePort()
     return s.serverPort();
 }
 
-bool seedDatabase(const QString &binary, const QString &path, int items, QString *error)
+namespace {
+
+// Runs `binary seed --items N … --db target`; false with the output in *error when it fails.
+bool runSeed(const QString &binary, const QString &target, int items,
+             const QStringList &extraSeedArgs, QString *error)
 {
-    if (path.startsWith(u"postgres"_s)) {
-        // A PostgreSQL database is seeded in place (the seed is one transaction per table).
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(binary, {u"seed"_s, u"--items"_s, QString::number(items), u"--db"_s, path,
-                         u"--web-port"_s, u"0"_s});
-        if (!p.waitForStarted(10000) || !p.waitForFinished(-1) ||
-            p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            if (error)
-                *error =
-                    u"seeding failed: %1 %2"_s.arg(p.errorString(), QString::fromUtf8(p.readAll()));
-            return false;
-        }
-        return true;
-    }
-    const QString tmp = path + u".seeding"_s;
-    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
-        QFile::remove(tmp + suffix);
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(binary, {u"seed"_s, u"--items"_s, QString::number(items), u"--db"_s, tmp,
-                     u"--web-port"_s, u"0"_s});
+    p.start(binary, QStringList{u"seed"_s, u"--items"_s, QString::number(items)} + extraSeedArgs +
+                        QStringList{u"--db"_s, target, u"--web-port"_s, u"0"_s});
     if (!p.waitForStarted(10000) || !p.waitForFinished(-1) ||
         p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (error)
@@ -109,6 +114,23 @@ bool seedDatabase(const QString &binary, const QString &path, int items, QString
                 u"seeding failed: %1 %2"_s.arg(p.errorString(), QString::fromUtf8(p.readAll()));
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool seedDatabase(const QString &binary, const QString &path, int items, QString *error,
+                  const QStringList &extraSeedArgs)
+{
+    // A PostgreSQL database is seeded in place (the seed is one transaction per table).
+    if (path.startsWith(u"postgres"_s))
+        return runSeed(binary, path, items, extraSeedArgs, error);
+    const QString tmp = path + u".seeding"_s;
+    for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+        QFile::remove(tmp + suffix);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!runSeed(binary, tmp, items, extraSeedArgs, error))
+        return false;
     // The seeding process has closed the file, so there is no WAL left to carry.
     for (const QString &suffix : {u"-wal"_s, u"-shm"_s})
         QFile::remove(tmp + suffix);
@@ -119,6 +141,21 @@ bool seedDatabase(const QString &binary, const QString &path, int items, QString
         return false;
     }
     return true;
+}
+
+QString cachedDatabase(const QString &binary, const QString &dbOption, const QString &cacheDir,
+                       const QString &cacheName, const QString &what, int items, QString *error,
+                       const QStringList &extraSeedArgs)
+{
+    if (!dbOption.isEmpty())
+        return dbOption;
+    const QString db = QDir(cacheDir).filePath(cacheName);
+    if (QFileInfo::exists(db))
+        return db;
+    out() << "seeding " << what << " into " << db << " ..." << Qt::endl;
+    if (!seedDatabase(binary, db, items, error, extraSeedArgs))
+        return {};
+    return db;
 }
 
 ServiceProcess::ServiceProcess(QString binary, QString db, QStringList extraArgs)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QTextStream>
 
 #include <memory>
 
@@ -22,6 +23,12 @@ Stats summarize(QList<double> samplesUs);
 QString formatUs(double us);
 // "p50 … p90 … p99 … (n)" on one line.
 QString describe(const Stats &s);
+// The same in milliseconds with one decimal, without the mean: the figures of the client benches.
+QString formatMs(double us);
+QString describeMs(const Stats &s);
+
+// The bench's report on standard output, UTF-8.
+QTextStream &out();
 
 // The korvan-service binary: --service, else $KORVAN_SERVICE_BIN, else the one built beside the
 // bench.
@@ -31,7 +38,15 @@ quint16 freePort();
 // Seeds a new SQLite file with the given number of items. The file appears
 // only when seeding has finished, so an interrupted run leaves no half file.
 // A postgresql:// URL names an empty database that is seeded in place.
-bool seedDatabase(const QString &binary, const QString &path, int items, QString *error);
+// extraSeedArgs go to the seed command as they are (e.g. --long-history).
+bool seedDatabase(const QString &binary, const QString &path, int items, QString *error,
+                  const QStringList &extraSeedArgs = {});
+// The database a bench runs on: dbOption when given, else cacheName in cacheDir, seeded with
+// seedDatabase first when missing (announced with `what`, e.g. "1000 items"). Empty, with the
+// reason in *error, when seeding failed.
+QString cachedDatabase(const QString &binary, const QString &dbOption, const QString &cacheDir,
+                       const QString &cacheName, const QString &what, int items, QString *error,
+                       const QStringList &extraSeedArgs = {});
 
 class ServiceProcess
 {

@@ -13,7 +13,6 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -26,23 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-QString ms(double us)
-{
-    return QString::number(us / 1000.0, 'f', 1) + u" ms"_s;
-}
-
-QString satir(const bench::Stats &s)
-{
-    return u"p50 %1  p90 %2  p99 %3  max %4  (n=%5)"_s
-        .arg(ms(s.p50), ms(s.p90), ms(s.p99), ms(s.max))
-        .arg(s.count);
-}
+using bench::out;
 
 // From the action to the list painted.
 double listeOlc(Tseccari &masa, const std::function<void()> &eylem)
@@ -78,18 +61,13 @@ int main(int argc, char *argv[])
     const QString servis = bench::serviceBinary(p.value(u"service"_s));
     QTemporaryDir dir;
     const QString db = dir.filePath(u"masa.db"_s);
-    {
-        QProcess s;
-        s.setProcessChannelMode(QProcess::MergedChannels);
-        s.start(servis, {u"seed"_s, u"--items"_s, u"500"_s, u"--desk-customers"_s,
-                         QString::number(musteri), u"--db"_s, db, u"--web-port"_s, u"0"_s});
-        if (!s.waitForFinished(-1) || s.exitCode() != 0) {
-            out() << "seeding failed: " << s.readAll() << Qt::endl;
-            return 1;
-        }
+    QString hata;
+    if (!bench::seedDatabase(servis, db, 500, &hata,
+                             {u"--desk-customers"_s, QString::number(musteri)})) {
+        out() << hata << Qt::endl;
+        return 1;
     }
     bench::ServiceProcess service(servis, db, {u"--web-port"_s, u"0"_s});
-    QString hata;
     if (!service.start(&hata)) {
         out() << hata << Qt::endl;
         return 1;
@@ -124,7 +102,7 @@ int main(int argc, char *argv[])
         sayaclar << t.nsecsElapsed() / 1000.0;
     }
     const bench::Stats s1 = bench::summarize(sayaclar);
-    out() << "  eight counters before showing   " << satir(s1)
+    out() << "  eight counters before showing   " << bench::describeMs(s1)
           << "  target p90 < 100 ms: " << (s1.p90 < 100000 ? "met" : "NOT met") << Qt::endl;
 
     Tseccari masa(nullptr);
@@ -161,8 +139,8 @@ int main(int argc, char *argv[])
             satirlar = masa.cxGrid1()->rowCount();
         }
         hepsi += sureler;
-        out() << "  " << o.ad.leftJustified(32) << satir(bench::summarize(sureler)) << "  rows "
-              << satirlar << Qt::endl;
+        out() << "  " << o.ad.leftJustified(32) << bench::describeMs(bench::summarize(sureler))
+              << "  rows " << satirlar << Qt::endl;
     }
     const bench::Stats s2 = bench::summarize(hepsi);
     // The service's share: the same calls without the window.
@@ -179,9 +157,9 @@ int main(int argc, char *argv[])
             sureler << t.nsecsElapsed() / 1000.0;
         }
         out() << "  CariAra call only, " << (metin.isEmpty() ? u"all"_s : metin).leftJustified(14)
-              << satir(bench::summarize(sureler)) << "  rows " << satirlar << Qt::endl;
+              << bench::describeMs(bench::summarize(sureler)) << "  rows " << satirlar << Qt::endl;
     }
-    out() << "  all lists                        " << satir(s2)
+    out() << "  all lists                        " << bench::describeMs(s2)
           << "  target p90 < 200 ms: " << (s2.p90 < 200000 ? "met" : "NOT met") << Qt::endl;
     return 0;
 }

@@ -31,11 +31,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
+using bench::out;
 
 // The shipped configuration with its order-service frontend and backend on loopback: the
 // process settings (user, daemon, syslog) and the web host's part are left out.
@@ -190,7 +186,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"korvan-bench-failover"_s);
-    out().setEncoding(QStringConverter::Utf8);
     QCommandLineParser p;
     p.setApplicationDescription(u"Two service processes behind HAProxy; one killed under load"_s);
     p.addHelpOption();

@@ -20,8 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTableView>
 #include <QTest>
 #include <QTextStream>
@@ -32,46 +30,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-QString ms(double us)
-{
-    return QString::number(us / 1000.0, 'f', 1) + u" ms"_s;
-}
-
-QString satir(const bench::Stats &s)
-{
-    return u"p50 %1  p90 %2  p99 %3  max %4  (n=%5)"_s
-        .arg(ms(s.p50), ms(s.p90), ms(s.p99), ms(s.max))
-        .arg(s.count);
-}
-
-// A database with the demo data and the long history of the demo dealer, written under a
-// temporary name and renamed when complete.
-bool uzunGecmisHazirla(const QString &bin, const QString &yol, int items, QString *hata)
-{
-    const QString gecici = yol + u".seeding"_s;
-    for (const QString &ek : {u""_s, u"-wal"_s, u"-shm"_s})
-        QFile::remove(gecici + ek);
-    QDir().mkpath(QFileInfo(yol).absolutePath());
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(bin, {u"seed"_s, u"--items"_s, QString::number(items), u"--long-history"_s, u"bayi1"_s,
-                  u"--db"_s, gecici, u"--web-port"_s, u"0"_s});
-    if (!p.waitForStarted(10000) || !p.waitForFinished(-1) ||
-        p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *hata = u"seeding failed: "_s + QString::fromUtf8(p.readAll());
-        return false;
-    }
-    for (const QString &ek : {u"-wal"_s, u"-shm"_s})
-        QFile::remove(gecici + ek);
-    QFile::remove(yol);
-    return QFile::rename(gecici, yol);
-}
+using bench::out;
 
 // Shows another tab, then the measured one, and waits for its load and the first paint.
 template <typename Sayfa> double sekmeOlc(katalogtesti::TestPenceresi &w, Sekme sekme, Sayfa &sayfa)
@@ -107,8 +66,8 @@ void yaz(const char *ad, const bench::Stats &gosterim, const bench::Stats &cagri
          bool &tuttu)
 {
     out() << "  " << ad << Qt::endl;
-    out() << "    shown:          " << satir(gosterim) << Qt::endl;
-    out() << "    the call alone: " << satir(cagri) << Qt::endl;
+    out() << "    shown:          " << bench::describeMs(gosterim) << Qt::endl;
+    out() << "    the call alone: " << bench::describeMs(cagri) << Qt::endl;
     out() << "    ratio shown/call (p50): " << QString::number(gosterim.p50 / cagri.p50, 'f', 2)
           << "  target " << hedefMs
           << " ms at p90: " << (gosterim.p90 / 1000.0 <= hedefMs ? "met" : "NOT met") << Qt::endl;
@@ -123,7 +82,6 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"korvan-bench-gecmis"_s);
-    out().setEncoding(QStringConverter::Utf8);
     QCommandLineParser p;
     p.setApplicationDescription(u"The history tabs of a dealer with a long history"_s);
     p.addHelpOption();
@@ -138,16 +96,13 @@ int main(int argc, char *argv[])
     const int iterations = qMax(3, p.value(u"iterations"_s).toInt());
     const QString bin = bench::serviceBinary(p.value(u"service"_s));
     QString hata;
-    QString db = p.value(u"db"_s);
+    // The demo data and the long history of the demo dealer.
+    const QString db = bench::cachedDatabase(bin, p.value(u"db"_s), p.value(u"cache"_s),
+                                             u"history-2000.db"_s, u"the long history"_s, 2000,
+                                             &hata, {u"--long-history"_s, u"bayi1"_s});
     if (db.isEmpty()) {
-        db = QDir(p.value(u"cache"_s)).filePath(u"history-2000.db"_s);
-        if (!QFileInfo::exists(db)) {
-            out() << "seeding the long history into " << db << " ..." << Qt::endl;
-            if (!uzunGecmisHazirla(bin, db, 2000, &hata)) {
-                out() << hata << Qt::endl;
-                return 1;
-            }
-        }
+        out() << hata << Qt::endl;
+        return 1;
     }
     bench::ServiceProcess service(bin, db);
     if (!service.start(&hata)) {

@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTextStream>
 
 using namespace korvan;
@@ -20,11 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
+using bench::out;
 
 QString defaultCacheDir()
 {
@@ -46,7 +41,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"korvan-bench-line"_s);
-    out().setEncoding(QStringConverter::Utf8);
     QCommandLineParser p;
     p.setApplicationDescription(u"StokAraGetir over a shaped line: plain vs compressed, new vs "
                                 "kept connection"_s);
@@ -75,16 +69,12 @@ int main(int argc, char *argv[])
 
     const QString bin = bench::serviceBinary(p.value(u"service"_s));
     QString error;
-    QString db = p.value(u"db"_s);
+    const QString db =
+        bench::cachedDatabase(bin, p.value(u"db"_s), p.value(u"cache"_s),
+                              u"items-%1.db"_s.arg(items), u"%1 items"_s.arg(items), items, &error);
     if (db.isEmpty()) {
-        db = QDir(p.value(u"cache"_s)).filePath(u"items-%1.db"_s.arg(items));
-        if (!QFileInfo::exists(db)) {
-            out() << "seeding " << items << " items into " << db << " ..." << Qt::endl;
-            if (!bench::seedDatabase(bin, db, items, &error)) {
-                out() << error << Qt::endl;
-                return 1;
-            }
-        }
+        out() << error << Qt::endl;
+        return 1;
     }
     bench::ServiceProcess svc(bin, db);
     if (!svc.start(&error)) {

@@ -43,11 +43,7 @@ using namespace korvan;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
+using bench::out;
 
 struct Proc
 {

@@ -21,11 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
+using bench::out;
 
 // A code, two names, an OEM fragment and a text that finds nothing.
 const QStringList kDefaultTexts = {u"FREN"_s, u"YAĞ FİLTRESİ"_s, u"FRS-012"_s, u"04465"_s,
@@ -84,7 +80,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"korvan-bench-search"_s);
-    out().setEncoding(QStringConverter::Utf8);
     QCommandLineParser p;
     p.setApplicationDescription(
         u"StokAraGetir latency on a large catalogue, on one database or several side by side"_s);

@@ -38,11 +38,7 @@ namespace {
 
 const QString kComputerId = u"DEMO-BAYI-01"_s;
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
+using bench::out;
 
 qint64 monotonicNs()
 {
@@ -156,7 +152,6 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"korvan-bench-baslangic"_s);
-    out().setEncoding(QStringConverter::Utf8);
     QCommandLineParser p;
     p.setApplicationDescription(
         u"Client start-up: program start to login dialog, \"Giriş\" to main window"_s);

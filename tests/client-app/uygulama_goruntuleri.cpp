@@ -69,9 +69,7 @@ bool tamEkran(TForm1 &form, const QDir &dir, const QString &ad)
           << cerceve.height() << (sigar ? " fits" : " DOES NOT FIT")
           << (dar ? ", narrow grid" : ", wide grid") << ", minimum width "
           << form.minimumSizeHint().width() << Qt::endl;
-    const QString yol = dir.filePath(ad + u".png"_s);
-    const bool kaydedildi = form.screen()->grabWindow(0).save(yol);
-    out() << (kaydedildi ? "  " : "  FAILED ") << yol << Qt::endl;
+    const bool kaydedildi = resmiKaydet(form.screen()->grabWindow(0), dir, ad);
     return kaydedildi && sigar;
 }
 
@@ -82,7 +80,6 @@ int main(int argc, char *argv[])
     IstemciOrtami::evHazirla();
     UygulamaOncesiAyarlar();
     QApplication app(argc, argv);
-    out().setEncoding(QStringConverter::Utf8);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const bool ekran = args.value(0) == u"--ekran"_s;
     const QDir dir(args.value(ekran ? 1 : 0, u"screenshots/app"_s));

@@ -45,10 +45,7 @@ namespace {
 bool ekrandanKaydet(QWidget *w, const QDir &dir, const QString &ad)
 {
     QCoreApplication::processEvents();
-    const QString yol = dir.filePath(ad + u".png"_s);
-    const bool ok = w->screen()->grabWindow(w->winId()).save(yol);
-    out() << (ok ? "  " : "  FAILED ") << yol << Qt::endl;
-    return ok;
+    return resmiKaydet(w->screen()->grabWindow(w->winId()), dir, ad);
 }
 
 } // namespace
@@ -58,11 +55,8 @@ int main(int argc, char *argv[])
     IstemciOrtami::evHazirla();
     UygulamaOncesiAyarlar();
     QApplication app(argc, argv);
-    out().setEncoding(QStringConverter::Utf8);
-    const QDir masaDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"screenshots/desk"_s);
-    const QDir disDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"screenshots/outside"_s);
-    QDir().mkpath(masaDir.path());
-    QDir().mkpath(disDir.path());
+    const QDir masaDir = cikisKlasoru(argc, argv, 1, u"screenshots/desk"_s);
+    const QDir disDir = cikisKlasoru(argc, argv, 2, u"screenshots/outside"_s);
 
     IstemciOrtami ortam;
     QString hata;

@@ -55,11 +55,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    out().setEncoding(QStringConverter::Utf8);
     KaynaklariYukle();
     StilUygula(kUygulamaStili);
-    const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"screenshots/history"_s);
-    QDir().mkpath(dir.path());
+    const QDir dir = cikisKlasoru(argc, argv, 1, u"screenshots/history"_s);
 
     korvan::test::ServiceProcess servis;
     QString hata;

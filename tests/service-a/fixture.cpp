@@ -1,7 +1,5 @@
 #include "fixture.h"
 
-#include <stdexcept>
-
 namespace korvan::test::a {
 
 using namespace Qt::StringLiterals;
@@ -65,17 +63,8 @@ void Fixture::writeData()
                             {kRepUser, 2, 0, kRep},
                             {kType4, 4, kCustomer, 0},
                             {kInactiveUser, 3, kCustomer, 0}};
-    for (const U &u : users) {
-        QString out;
-        const QString name = QString::fromUtf16(u.a.user);
-        if (service().runTool({u"adduser"_s, name, QString::fromUtf16(u.a.password), u"--type"_s,
-                               QString::number(u.type), u"--carino"_s, QString::number(u.carino),
-                               u"--rep"_s, QString::number(u.rep)},
-                              &out) != 0 ||
-            service().runTool({u"bind"_s, QString::fromUtf16(u.a.computer), name}, &out) != 0) {
-            throw std::runtime_error(QString(u"adduser/bind failed: "_s + out).toStdString());
-        }
-    }
+    for (const U &u : users)
+        addUser(u.a, u.type, u.carino, u.rep);
     sql(u"UPDATE users SET email = 'bayi1@korvan.test', full_name = 'Bayi Bir' "
         "WHERE user_name = 'BAYI1'"_s);
     sql(u"UPDATE users SET active = 0 WHERE user_name = 'PASIF'"_s);

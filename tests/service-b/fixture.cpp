@@ -1,7 +1,5 @@
 #include "fixture.h"
 
-#include <stdexcept>
-
 namespace korvan::test::b {
 
 using namespace Qt::StringLiterals;
@@ -38,17 +36,8 @@ void Fixture::writeData()
                  {kOtherDealer, 3, kOtherCustomer, 0},
                  {kRepUser, 1, 0, kRep},
                  {kType4, 4, kCustomer, 0}};
-    for (const auto &u : users) {
-        QString out;
-        const QString name = QString::fromUtf16(u.a.user);
-        if (service().runTool({u"adduser"_s, name, QString::fromUtf16(u.a.password), u"--type"_s,
-                               QString::number(u.type), u"--carino"_s, QString::number(u.carino),
-                               u"--rep"_s, QString::number(u.rep)},
-                              &out) != 0 ||
-            service().runTool({u"bind"_s, QString::fromUtf16(u.a.computer), name}, &out) != 0) {
-            throw std::runtime_error(QString(u"adduser/bind failed: "_s + out).toStdString());
-        }
-    }
+    for (const auto &u : users)
+        addUser(u.a, u.type, u.carino, u.rep);
 
     sql(u"INSERT INTO stock_items(stokno, code, name, brand, department, barcode, list_price, "
         "vat_rate, search_text, active) VALUES (?, 'B-STK-1', 'TEST BALATA B', 'TESTMARKA', "

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QUuid>
 
 #include <cstdlib>
@@ -77,6 +78,19 @@ QSqlDatabase ServiceFixture::db()
 void ServiceFixture::sql(const QString &statement, const QVariantList &binds)
 {
     runSql(db(), statement, binds);
+}
+
+void ServiceFixture::addUser(const Account &a, int type, int carino, int rep)
+{
+    QString out;
+    const QString name = QString::fromUtf16(a.user);
+    if (service().runTool({u"adduser"_s, name, QString::fromUtf16(a.password), u"--type"_s,
+                           QString::number(type), u"--carino"_s, QString::number(carino),
+                           u"--rep"_s, QString::number(rep)},
+                          &out) != 0 ||
+        service().runTool({u"bind"_s, QString::fromUtf16(a.computer), name}, &out) != 0) {
+        throw std::runtime_error(QString(u"adduser/bind failed: "_s + out).toStdString());
+    }
 }
 
 QVariant ServiceFixture::value(const QString &query, const QVariantList &binds)

@@ -47,6 +47,9 @@ public:
 protected:
     // Writes the test's rows through sql(); throws on failure.
     virtual void writeData() = 0;
+    // Adds the user of the account with its type, customer and representative, and binds it to
+    // the account's computer; throws on failure.
+    void addUser(const Account &a, int type, int carino, int rep);
     QSqlDatabase db();
 
 private:
