@@ -34,6 +34,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <sys/prctl.h>
 #include <thread>
@@ -310,7 +311,8 @@ void hostile(const Proc &svc)
 }
 
 // Callers that each open a new connection per EchoString call.
-void runEchoCallers(const wire::Endpoint &e, int callers, int seconds)
+// kept: each caller keeps one connection open for all its calls, as the desktop client does.
+void runEchoCallers(const wire::Endpoint &e, int callers, int seconds, bool kept)
 {
     std::mutex m;
     QList<double> all;
@@ -323,14 +325,20 @@ void runEchoCallers(const wire::Endpoint &e, int callers, int seconds)
         threads.emplace_back([&] {
             QList<double> mine;
             QElapsedTimer t;
+            std::unique_ptr<wire::Channel> ch;
             while (clock.elapsed() < seconds * 1000) {
                 t.start();
                 try {
-                    wire::Channel ch(e);
-                    ch.open();
-                    wire::invoke(ch, *wire::findMethod(u"EchoString"_s), {u"x"_s});
+                    if (!kept || !ch || !ch->isOpen()) {
+                        ch = std::make_unique<wire::Channel>(e);
+                        ch->open();
+                    }
+                    wire::invoke(*ch, *wire::findMethod(u"EchoString"_s), {u"x"_s});
+                    if (!kept)
+                        ch.reset();
                     mine.append(double(t.nsecsElapsed() / 1000));
                 } catch (const std::exception &ex) {
+                    ch.reset();
                     if (++failed == 1) {
                         std::lock_guard l(m);
                         firstError = QString::fromUtf8(ex.what());
@@ -342,7 +350,8 @@ void runEchoCallers(const wire::Endpoint &e, int callers, int seconds)
         });
     for (auto &t : threads)
         t.join();
-    out() << callers << " callers, new connection per call: "
+    out() << callers
+          << (kept ? " callers, one kept connection each: " : " callers, new connection per call: ")
           << QString::number(all.size() / (clock.elapsed() / 1000.0), 'f', 0) << " calls/s, "
           << bench::describe(bench::summarize(all)) << ", failed " << failed << " " << firstError
           << Qt::endl;
@@ -362,7 +371,8 @@ int main(int argc, char **argv)
                   {u"service"_s, u"korvan-service binary"_s, u"path"_s},
                   {u"haproxy"_s, u"Two service processes behind HAProxy (PostgreSQL)"_s},
                   {u"hostile"_s, u"Idle connections, oversize frames, password guesses"_s},
-                  {u"echo"_s, u"N callers of EchoString, a new connection per call"_s, u"n"_s}});
+                  {u"echo"_s, u"N callers of EchoString, a new connection per call"_s, u"n"_s},
+                  {u"kept"_s, u"With --echo: each caller keeps its connection open"_s}});
     p.process(app);
     const QString bin = bench::serviceBinary(p.value(u"service"_s));
     const int dealers = p.value(u"dealers"_s).toInt();
@@ -375,7 +385,7 @@ int main(int argc, char **argv)
     if (p.isSet(u"echo"_s)) {
         const Proc svc = startService(bin, db);
         runEchoCallers(wire::Endpoint{u"127.0.0.1"_s, svc.port}, p.value(u"echo"_s).toInt(),
-                       p.value(u"seconds"_s).toInt());
+                       p.value(u"seconds"_s).toInt(), p.isSet(u"kept"_s));
         return 0;
     }
     if (p.isSet(u"hostile"_s)) {
