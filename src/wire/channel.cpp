@@ -169,14 +169,14 @@ Response Channel::exchange(const Request &request)
         throw TransportError(u"Yanıt çözülemedi"_s, true);
     }
     QString err;
-    auto resp = Response::fromJson(*json, &err);
+    auto resp = Response::fromJson(*json, &err, m_directTables);
     if (!resp) {
         close();
         throw TransportError(err, true);
     }
     m_streamLeft = qMax<qint64>(0, resp->stream);
     m_idle.start();
-    return *resp;
+    return std::move(*resp);
 }
 
 QByteArray Channel::readStreamChunk(qint64 max)
@@ -207,7 +207,7 @@ CallOutcome invoke(Channel &channel, const MethodDef &def, const QJsonArray &inp
     req.params = inputs;
     req.auth = auth;
     req.login = login;
-    const Response resp = channel.exchange(req);
+    Response resp = channel.exchange(req);
     if (!resp.ok())
         throw RemoteError(resp.error);
     if (resp.result.size() != def.resultSlots())
@@ -215,7 +215,7 @@ CallOutcome invoke(Channel &channel, const MethodDef &def, const QJsonArray &inp
             u"%1 yanıtı beklenmeyen biçimde: %2 değer geldi, %3 bekleniyordu"_s.arg(def.name)
                 .arg(resp.result.size())
                 .arg(def.resultSlots()));
-    return {resp.result, resp.auth, resp.stream};
+    return {resp.result, resp.auth, resp.stream, std::move(resp.firstTable)};
 }
 
 QByteArray readAnnouncedStream(Channel &channel, qint64 announced,

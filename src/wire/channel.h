@@ -58,6 +58,10 @@ public:
     // exchange discards what was not read.
     Response exchange(const Request &request); // throws TransportError
 
+    // A table opening a response is read straight from the text into CallOutcome::firstTable
+    // (the result's first value is then null): for callers that take tables from there.
+    void setDirectTables(bool on) { m_directTables = on; }
+
     // Up to max bytes of the pending stream; an empty result at its end.
     QByteArray readStreamChunk(qint64 max = 1024);
     qint64 streamRemaining() const { return m_streamLeft; }
@@ -73,6 +77,7 @@ private:
     FrameDecoder m_decoder;
     qint64 m_streamLeft = 0;
     qint64 m_received = 0;
+    bool m_directTables = false;
     QElapsedTimer m_idle; // since the end of the last exchange (or the open)
 };
 
@@ -82,6 +87,7 @@ struct CallOutcome
     QJsonArray values; // outputs in declaration order, then the return value
     QString auth;      // token from a successful login
     qint64 stream = -1;
+    std::optional<Table> firstTable; // see Response::firstTable
 };
 
 struct MethodDef;

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <cstring>
 
 namespace korvan::wire {
 
@@ -94,8 +95,22 @@ QByteArray Response::toJson() const
     return out;
 }
 
-std::optional<Response> Response::fromJson(const QByteArray &json, QString *error)
+std::optional<Response> Response::fromJson(const QByteArray &json, QString *error,
+                                           bool directTable)
 {
+    // A large table answer is read without building a JSON document of it; what follows it
+    // (other results, the token) is read the general way.
+    static constexpr QByteArrayView kTableFirst = R"({"result":[{"columns":)";
+    if (directTable && json.startsWith(kTableFirst)) {
+        const qsizetype at = qsizetype(std::strlen(R"({"result":[)"));
+        qsizetype used = 0;
+        if (auto table = Table::fromJsonText(QByteArrayView(json).sliced(at), &used)) {
+            auto r = fromJson(R"({"result":[null)" + json.sliced(at + used), error);
+            if (r && r->ok() && !r->result.isEmpty())
+                r->firstTable = std::move(table);
+            return r;
+        }
+    }
     const auto o = parseObject(json, error);
     if (!o)
         return std::nullopt;

@@ -3,6 +3,7 @@
 // both sides (dates as day counts, Int64 beyond 2^53 as strings).
 
 #include "frame.h"
+#include "table.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -43,10 +44,15 @@ struct Response
     QString error;      // non-empty: the call failed with this text
     QString auth;       // token handed out by a successful login
     qint64 stream = -1; // raw bytes following the frame; -1 = none
+    // A table that opened the result array, read straight from the text when asked for
+    // (result[0] is then null in its place).
+    std::optional<Table> firstTable;
 
     bool ok() const { return error.isEmpty(); }
     QByteArray toJson() const;
-    static std::optional<Response> fromJson(const QByteArray &json, QString *error);
+    // directTable: a table opening the result is read into firstTable (see there).
+    static std::optional<Response> fromJson(const QByteArray &json, QString *error,
+                                            bool directTable = false);
     static Response failure(const QString &message)
     {
         Response r;

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -227,6 +228,40 @@ void appendJsonString(std::string &out, QStringView text)
     out.push_back('"');
 }
 
+// The same from UTF-8: ASCII needs escaping only below 0x20 and for '"' and '\\', and valid
+// multi-byte sequences are copied as they are.
+void appendJsonUtf8(std::string &out, QByteArrayView text)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = p + text.size();
+    bool ascii = true;
+    for (const auto *q = p; q != end; ++q) {
+        if (*q >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii && !text.isValidUtf8()) {
+        appendJsonString(out, QString::fromUtf8(text));
+        return;
+    }
+    out.push_back('"');
+    const auto *run = p;
+    for (; p != end; ++p) {
+        const unsigned char c = *p;
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(reinterpret_cast<const char *>(run), size_t(p - run));
+        run = p + 1;
+        char16_t one = c;
+        std::string escaped;
+        appendJsonString(escaped, QStringView(&one, 1));
+        out.append(escaped, 1, escaped.size() - 2);
+    }
+    out.append(reinterpret_cast<const char *>(run), size_t(end - run));
+    out.push_back('"');
+}
+
 template <class T> void appendNumber(std::string &out, T v)
 {
     char buf[32];
@@ -384,6 +419,18 @@ void TableTextWriter::add(const QVariant &v)
         m_out.append("null");
 }
 
+void TableTextWriter::addUtf8(QByteArrayView text)
+{
+    nextCell();
+    appendJsonUtf8(m_out, text);
+}
+
+void TableTextWriter::addNull()
+{
+    nextCell();
+    m_out.append("null");
+}
+
 QByteArray TableTextWriter::finish()
 {
     if (m_rows > 0)
@@ -454,6 +501,367 @@ std::optional<Table> Table::fromJson(const QJsonObject &obj, QString *error)
             r.append(cellFromJson(a.at(i), t.columns[i].type));
         t.rows.append(std::move(r));
     }
+    return t;
+}
+
+} // namespace korvan::wire
+
+namespace korvan::wire {
+
+namespace {
+
+class TextReader
+{
+public:
+    explicit TextReader(QByteArrayView text)
+        : m_p(text.data()), m_begin(m_p), m_end(m_p + text.size())
+    {
+    }
+
+    qsizetype offset() const { return m_p - m_begin; }
+
+    void space()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    bool take(char c)
+    {
+        space();
+        if (m_p < m_end && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+
+    bool peek(char c)
+    {
+        space();
+        return m_p < m_end && *m_p == c;
+    }
+
+    bool word(QByteArrayView w)
+    {
+        space();
+        if (m_end - m_p < w.size() || QByteArrayView(m_p, w.size()) != w)
+            return false;
+        m_p += w.size();
+        return true;
+    }
+
+    // A member name and its colon.
+    bool key(QByteArray *name)
+    {
+        QString s;
+        if (!string(&s))
+            return false;
+        *name = s.toUtf8();
+        return take(':');
+    }
+
+    bool string(QString *out)
+    {
+        space();
+        if (m_p >= m_end || *m_p != '"')
+            return false;
+        const char *start = ++m_p;
+        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && uchar(*m_p) >= 0x20)
+            ++m_p;
+        if (m_p < m_end && *m_p == '"') {
+            *out = QString::fromUtf8(start, m_p - start);
+            ++m_p;
+            return true;
+        }
+        // Escapes: the rest goes through a buffer.
+        std::string buf(start, size_t(m_p - start));
+        while (m_p < m_end && *m_p != '"') {
+            const uchar c = uchar(*m_p++);
+            if (c < 0x20)
+                return false;
+            if (c != '\\') {
+                buf.push_back(char(c));
+                continue;
+            }
+            if (m_p >= m_end)
+                return false;
+            switch (*m_p++) {
+            case '"':
+                buf.push_back('"');
+                break;
+            case '\\':
+                buf.push_back('\\');
+                break;
+            case '/':
+                buf.push_back('/');
+                break;
+            case 'b':
+                buf.push_back('\b');
+                break;
+            case 'f':
+                buf.push_back('\f');
+                break;
+            case 'n':
+                buf.push_back('\n');
+                break;
+            case 'r':
+                buf.push_back('\r');
+                break;
+            case 't':
+                buf.push_back('\t');
+                break;
+            case 'u': {
+                char32_t cp = 0;
+                if (!hex4(&cp))
+                    return false;
+                if (QChar::isHighSurrogate(cp) && m_end - m_p >= 6 && m_p[0] == '\\' &&
+                    m_p[1] == 'u') {
+                    const char *back = m_p;
+                    m_p += 2;
+                    char32_t low = 0;
+                    if (hex4(&low) && QChar::isLowSurrogate(low))
+                        cp = QChar::surrogateToUcs4(char16_t(cp), char16_t(low));
+                    else
+                        m_p = back;
+                }
+                if (QChar::isSurrogate(cp))
+                    cp = 0xFFFD;
+                const QByteArray u = QString::fromUcs4(&cp, 1).toUtf8();
+                buf.append(u.constData(), size_t(u.size()));
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+        if (m_p >= m_end)
+            return false;
+        ++m_p;
+        *out = QString::fromUtf8(buf.data(), qsizetype(buf.size()));
+        return true;
+    }
+
+    // A number: integral ones as such when they fit, others as doubles.
+    bool number(bool *integral, qint64 *n, double *d)
+    {
+        space();
+        const char *start = m_p;
+        bool fraction = false;
+        while (m_p < m_end) {
+            const char c = *m_p;
+            if (c == '.' || c == 'e' || c == 'E')
+                fraction = true;
+            else if (!(c == '-' || c == '+' || (c >= '0' && c <= '9')))
+                break;
+            ++m_p;
+        }
+        if (m_p == start)
+            return false;
+        if (!fraction) {
+            const auto r = std::from_chars(start, m_p, *n);
+            if (r.ec == std::errc() && r.ptr == m_p) {
+                *integral = true;
+                *d = double(*n);
+                return true;
+            }
+        }
+        const auto r = std::from_chars(start, m_p, *d);
+        if (r.ec != std::errc() || r.ptr != m_p || !std::isfinite(*d))
+            return false;
+        *integral = false;
+        return true;
+    }
+
+private:
+    bool hex4(char32_t *out)
+    {
+        if (m_end - m_p < 4)
+            return false;
+        char32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = *m_p++;
+            v <<= 4;
+            if (c >= '0' && c <= '9')
+                v |= char32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= char32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= char32_t(c - 'A' + 10);
+            else
+                return false;
+        }
+        *out = v;
+        return true;
+    }
+
+    const char *m_p;
+    const char *m_begin;
+    const char *m_end;
+};
+
+// One cell, converted as cellFromJson converts the same JSON value.
+bool readCell(TextReader &r, ColumnType t, QVariant *out)
+{
+    if (r.word("null")) {
+        *out = QVariant();
+        return true;
+    }
+    if (r.peek('"')) {
+        QString s;
+        if (!r.string(&s))
+            return false;
+        switch (t) {
+        case ColumnType::String:
+            *out = std::move(s);
+            return true;
+        case ColumnType::Int64:
+            *out = s.toLongLong();
+            return true;
+        case ColumnType::Date:
+        case ColumnType::DateTime:
+            *out = Table::coerce(s, t);
+            return true;
+        case ColumnType::Blob:
+            *out = QByteArray::fromBase64(s.toLatin1());
+            return true;
+        case ColumnType::Int32:
+            *out = 0;
+            return true;
+        case ColumnType::Double:
+            *out = 0.0;
+            return true;
+        case ColumnType::Bool:
+            *out = false;
+            return true;
+        }
+        return false;
+    }
+    const bool isTrue = r.word("true");
+    if (isTrue || r.word("false")) {
+        switch (t) {
+        case ColumnType::Bool:
+            *out = isTrue;
+            return true;
+        case ColumnType::Int32:
+            *out = 0;
+            return true;
+        case ColumnType::Int64:
+            *out = qlonglong(0);
+            return true;
+        case ColumnType::Double:
+            *out = 0.0;
+            return true;
+        default:
+            return false; // left to the general reader
+        }
+    }
+    bool integral = false;
+    qint64 n = 0;
+    double d = 0;
+    if (!r.number(&integral, &n, &d))
+        return false;
+    switch (t) {
+    case ColumnType::Int32:
+        if (integral)
+            *out = qint64(int(n)) == n ? int(n) : 0;
+        else
+            *out = (d == std::floor(d) && d >= INT_MIN && d <= INT_MAX) ? int(d) : 0;
+        return true;
+    case ColumnType::Int64:
+        *out = integral ? qlonglong(n) : qlonglong(d);
+        return true;
+    case ColumnType::Double:
+        *out = d;
+        return true;
+    case ColumnType::Bool:
+        *out = d != 0;
+        return true;
+    case ColumnType::String:
+    case ColumnType::Date:
+    case ColumnType::DateTime:
+    case ColumnType::Blob:
+        return false; // a number where text belongs: left to the general reader
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<Table> Table::fromJsonText(QByteArrayView text, qsizetype *used)
+{
+    TextReader r(text);
+    QByteArray name;
+    if (!r.take('{') || !r.key(&name) || name != "columns" || !r.take('['))
+        return std::nullopt;
+    Table t;
+    if (!r.take(']')) {
+        do {
+            if (!r.take('{'))
+                return std::nullopt;
+            Column c;
+            bool typed = false;
+            do {
+                if (!r.key(&name))
+                    return std::nullopt;
+                if (name == "name") {
+                    if (!r.string(&c.name))
+                        return std::nullopt;
+                } else if (name == "type") {
+                    QString type;
+                    if (!r.string(&type))
+                        return std::nullopt;
+                    const auto ct = columnTypeFromName(type);
+                    if (!ct)
+                        return std::nullopt;
+                    c.type = *ct;
+                    typed = true;
+                } else if (name == "size") {
+                    bool integral = false;
+                    qint64 n = 0;
+                    double d = 0;
+                    if (!r.number(&integral, &n, &d) || !integral || n < 0 || n > INT_MAX)
+                        return std::nullopt;
+                    c.size = int(n);
+                } else {
+                    return std::nullopt;
+                }
+            } while (r.take(','));
+            if (!r.take('}') || !typed || c.name.isEmpty())
+                return std::nullopt;
+            t.columns.append(std::move(c));
+        } while (r.take(','));
+        if (!r.take(']'))
+            return std::nullopt;
+    }
+    if (!r.take(',') || !r.key(&name) || name != "rows" || !r.take('['))
+        return std::nullopt;
+    const qsizetype n = t.columns.size();
+    if (!r.take(']')) {
+        do {
+            if (!r.take('['))
+                return std::nullopt;
+            Row row(n);
+            qsizetype i = 0;
+            if (!r.take(']')) {
+                do {
+                    QVariant ignored;
+                    if (!readCell(r, i < n ? t.columns[i].type : ColumnType::String,
+                                  i < n ? &row[i] : &ignored))
+                        return std::nullopt;
+                    ++i;
+                } while (r.take(','));
+                if (!r.take(']'))
+                    return std::nullopt;
+            }
+            t.rows.append(std::move(row));
+        } while (r.take(','));
+        if (!r.take(']'))
+            return std::nullopt;
+    }
+    if (!r.take('}'))
+        return std::nullopt;
+    *used = r.offset();
     return t;
 }
 

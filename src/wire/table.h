@@ -3,6 +3,7 @@
 // raw values. On the wire: {"columns": [{"name", "type"}], "rows": [[...]]},
 // dates as ISO 8601 strings and blobs as base64.
 
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -45,6 +46,11 @@ struct Table
     // costs a fraction of building the QJsonObject and serialising it.
     QByteArray toJsonText() const;
     static std::optional<Table> fromJson(const QJsonObject &obj, QString *error = nullptr);
+    // Reads a table straight from its JSON text as the writer produces it, without a
+    // QJsonValue per cell: a list of many thousand rows reads in a fraction of the time.
+    // *used gets the length of the object read. Anything it does not expect gives nullopt
+    // (the caller then reads the text the general way, which also reports what is wrong).
+    static std::optional<Table> fromJsonText(QByteArrayView text, qsizetype *used);
 
     // Converts a value to the column's raw type (numbers from strings and so on).
     static QVariant coerce(const QVariant &v, ColumnType t);
@@ -62,7 +68,9 @@ public:
     void add(qint64 v);
     void add(double v); // not finite: null
     void add(const QString &v);
-    void add(const QVariant &v); // converted by its column's type, as Table::toJson does
+    void add(const QVariant &v);       // converted by its column's type, as Table::toJson does
+    void addUtf8(QByteArrayView text); // a string given as UTF-8 (invalid bytes replaced)
+    void addNull();
     QByteArray finish();
 
 private:

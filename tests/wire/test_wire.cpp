@@ -191,6 +191,40 @@ private slots:
         QCOMPARE(back->auth, u"tok"_s);
         QCOMPARE(back->result.at(0).toInt(), 5);
         QCOMPARE(back->result.at(1).toObject(), t.toJson());
+
+        // Read straight from the text, the table is the one the general reader gives, from our
+        // own text and from Qt's; a response that opens with a table carries it read so.
+        const Table general = *Table::fromJson(t.toJson());
+        for (const QByteArray &text :
+             {t.toJsonText(), QJsonDocument(t.toJson()).toJson(QJsonDocument::Indented)}) {
+            qsizetype used = 0;
+            const auto fast = Table::fromJsonText(QByteArray(text + "]"), &used);
+            QVERIFY(fast);
+            QCOMPARE(used, text.trimmed().size());
+            QCOMPARE(fast->columns, general.columns);
+            QCOMPARE(fast->rows, general.rows);
+        }
+        r.resultText = "[" + t.toJsonText() + ",5]";
+        QVERIFY(!Response::fromJson(r.toJson(), &err)->firstTable); // only when asked for
+        const auto first = Response::fromJson(r.toJson(), &err, true);
+        QVERIFY2(first && first->firstTable, qPrintable(err));
+        QCOMPARE(first->firstTable->rows, general.rows);
+        QVERIFY(first->result.at(0).isNull());
+        QCOMPARE(first->result.at(1).toInt(), 5);
+        QCOMPARE(first->auth, u"tok"_s);
+
+        // Anything else is left to the general reader, which says what is wrong.
+        qsizetype used = 0;
+        for (const QByteArray &odd : QList<QByteArray>{
+                 "{\"rows\":[],\"columns\":[]}",
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"decimal\"}],\"rows\":[]}",
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[1]]}",
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[\"a",
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[\"\\x\"]]}"}) {
+            QVERIFY2(!Table::fromJsonText(odd, &used), odd.constData());
+            const auto back = Response::fromJson("{\"result\":[" + odd + "]}", &err, true);
+            QVERIFY(!back || !back->firstTable);
+        }
     }
 
     void frames_data()

@@ -402,20 +402,20 @@ void Tseccari::CarileriAra()
     const QString aranan = aramaMetni(m_nedit1->text());
     wire::Table tablo;
     if (cagir([&](TServerMethods1Client &p) { tablo = p.CariAra(*bilgim, aranan); }))
-        ListeyiYenile(tablo);
+        ListeyiYenile(std::move(tablo));
 }
 
 void Tseccari::DurumaGoreListele(int n)
 {
     wire::Table tablo;
     if (cagir([&](TServerMethods1Client &p) { tablo = p.CariSepetVer(*bilgim, n); }))
-        ListeyiYenile(tablo);
+        ListeyiYenile(std::move(tablo));
 }
 
-void Tseccari::ListeyiYenile(const wire::Table &tablo)
+void Tseccari::ListeyiYenile(wire::Table tablo)
 {
     m_grid->detach();
-    m_cariler.loadFromTable(tablo);
+    m_cariler.loadFromTable(std::move(tablo));
     FloatFormatla(m_cariler);
     m_grid->attach();
     m_grid->bestFit();

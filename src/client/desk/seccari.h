@@ -80,7 +80,7 @@ private:
     void kur();
     QWidget *dugmeleriKur();
     QWidget *bilgiPaneliniKur();
-    void ListeyiYenile(const wire::Table &tablo);
+    void ListeyiYenile(wire::Table tablo);
     void OdakDegisti();
     bool odakliCari(int &carino, QString &satici) const;
     bool tarihSec(bool ikiTarih, QDate &t1, QDate &t2);

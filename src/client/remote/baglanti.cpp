@@ -3,6 +3,7 @@
 #include "config.h"
 #include "remote/waitcursor.h"
 
+#include <QHostAddress>
 #include <QMutex>
 #include <QThread>
 
@@ -48,8 +49,11 @@ wire::Endpoint configuredEndpoint()
     e.host = c.serviceHost;
     e.port = Config::kServicePort;
     e.tls = c.serviceTls;
-    // A dealer's line is slow next to the service: large answers travel compressed.
-    e.compress = true;
+    // A dealer's line is slow next to the service: large answers travel compressed. On the
+    // service's own machine packing them would only cost time.
+    const QHostAddress address(e.host);
+    e.compress = !(e.host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 ||
+                   (!address.isNull() && address.isLoopback()));
     return e;
 }
 
@@ -129,6 +133,7 @@ void Baglanti::open()
         kept->close(); // closed by the service, idle too long, or for another address
     }
     auto channel = std::make_unique<wire::Channel>(m_endpoint);
+    channel->setDirectTables(true); // the proxy takes table results from there
     channel->open();
     m_channel = std::move(channel);
 }

@@ -119,6 +119,34 @@ void DataSet::resetCursor()
     m_bof = true;
 }
 
+namespace {
+
+// The value type a column's cells are held as.
+int rawTypeOf(wire::ColumnType t)
+{
+    switch (t) {
+    case wire::ColumnType::Int32:
+        return QMetaType::Int;
+    case wire::ColumnType::Int64:
+        return QMetaType::LongLong;
+    case wire::ColumnType::Double:
+        return QMetaType::Double;
+    case wire::ColumnType::Bool:
+        return QMetaType::Bool;
+    case wire::ColumnType::String:
+        return QMetaType::QString;
+    case wire::ColumnType::Date:
+        return QMetaType::QDate;
+    case wire::ColumnType::DateTime:
+        return QMetaType::QDateTime;
+    case wire::ColumnType::Blob:
+        return QMetaType::QByteArray;
+    }
+    return QMetaType::UnknownType;
+}
+
+} // namespace
+
 void DataSet::loadFromTable(const wire::Table &table)
 {
     notify([](DataSetObserver *o) { o->dataSetAboutToReset(); });
@@ -134,6 +162,33 @@ void DataSet::loadFromTable(const wire::Table &table)
         for (int i = 0; i < n && i < src.size(); ++i)
             row[i] = wire::Table::coerce(src.at(i), m_columns.at(i).type);
         m_rows.append(std::move(row));
+    }
+    m_buffer.clear();
+    m_state = State::Browse;
+    resetCursor();
+    notify([](DataSetObserver *o) { o->dataSetReset(); });
+}
+
+void DataSet::loadFromTable(wire::Table &&table)
+{
+    notify([](DataSetObserver *o) { o->dataSetAboutToReset(); });
+    m_columns.clear();
+    m_columns.reserve(table.columns.size());
+    for (const wire::Column &c : table.columns)
+        m_columns.append(Column{c.name, c.type, c.size, {}});
+    const int n = int(m_columns.size());
+    QList<int> rawTypes;
+    for (const Column &c : std::as_const(m_columns))
+        rawTypes.append(rawTypeOf(c.type));
+    m_rows = std::move(table.rows);
+    for (wire::Row &row : m_rows) {
+        if (row.size() != n)
+            row.resize(n);
+        for (int i = 0; i < n; ++i) {
+            QVariant &v = row[i];
+            if (v.isValid() && v.metaType().id() != rawTypes.at(i))
+                v = wire::Table::coerce(v, m_columns.at(i).type);
+        }
     }
     m_buffer.clear();
     m_state = State::Browse;

@@ -67,6 +67,7 @@ public:
     // Replaces structure and data with the table's (a data packet or a reader copy). The dataset
     // is open afterwards, on its first row. Values are coerced to the column types.
     void loadFromTable(const wire::Table &table);
+    void loadFromTable(wire::Table &&table); // takes the rows over instead of copying them
     wire::Table toTable() const;
     // Defines an empty, open dataset with these columns.
     void createDataSet(const QList<wire::Column> &columns);

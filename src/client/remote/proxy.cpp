@@ -233,7 +233,12 @@ TServerMethods1Client::Result TServerMethods1Client::invoke(const QString &metho
     if (!outcome.auth.isEmpty())
         m_connection.setToken(outcome.auth);
 
-    Result result{outcome.values, {}};
+    Result result{outcome.values, {}, std::move(outcome.firstTable)};
+    if (result.firstTable && result.values.size() != 1) {
+        // Only a sole table result is taken from there; anything else reads it from values.
+        result.values[0] = result.firstTable->toJson();
+        result.firstTable.reset();
+    }
     if (def->result == Kind::Stream) {
         // The first Int64 output announces the size; without one, the frame's count does.
         qint64 announced = outcome.stream;
@@ -256,7 +261,7 @@ template <class R, class... A> R TServerMethods1Client::call(const QString &meth
 {
     QJsonArray inputs;
     (appendInput(inputs, args), ...);
-    const Result result = invoke(method, inputs);
+    Result result = invoke(method, inputs);
     [[maybe_unused]] int index = 0;
     (takeOutput(result.values, index, args), ...);
     if constexpr (std::is_void_v<R>) {
@@ -264,6 +269,10 @@ template <class R, class... A> R TServerMethods1Client::call(const QString &meth
     } else if constexpr (std::is_same_v<R, QByteArray>) {
         return result.stream;
     } else {
+        if constexpr (std::is_same_v<R, wire::Table>) {
+            if (result.firstTable && result.values.size() == 1)
+                return std::move(*result.firstTable);
+        }
         R value{};
         decode(result.values.last(), value);
         return value;

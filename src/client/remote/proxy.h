@@ -151,6 +151,7 @@ public:
     {
         QJsonArray values; // outputs in declaration order, then the return value
         QByteArray stream; // stream results: the bytes, empty unless complete
+        std::optional<wire::Table> firstTable; // a table result read straight from the text
     };
     // Calls a method by name with its inputs in declaration order. The login call
     // carries the connection's typed pair and stores the token it returns.

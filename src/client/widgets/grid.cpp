@@ -280,13 +280,64 @@ void Grid::bestFit()
         if (m_header->isSectionHidden(l))
             continue;
         int w = m_header->sectionSizeHint(l);
-        for (int vr = 0; vr < rows; ++vr) {
-            const int row = m_model->sourceRowAt(vr);
-            if (row >= 0)
+        const ColumnDef &def = m_model->columns().at(l);
+        switch (def.kind) {
+        case ColumnKind::Picture:
+        case ColumnKind::CheckBox:
+        case ColumnKind::Progress:
+            // The same width in every row.
+            if (rows > 0)
+                w = qMax(w, m_delegate->contentWidth(font, m_model->sourceRowAt(0), l));
+            break;
+        case ColumnKind::Button:
+            for (int vr = 0; vr < rows; ++vr) {
+                const int row = m_model->sourceRowAt(vr);
+                if (row >= 0)
+                    w = qMax(w, m_delegate->contentWidth(font, row, l));
+            }
+            break;
+        case ColumnKind::Text:
+        case ColumnKind::Custom:
+        case ColumnKind::Memo:
+            // Measuring a text costs far more than forming it: of a long list only the rows
+            // with the longest texts are measured.
+            for (const int row : longestTexts(l, rows))
                 w = qMax(w, m_delegate->contentWidth(font, row, l));
+            break;
         }
-        m_header->resizeSection(l, qMax(w, m_model->columns().at(l).minWidth));
+        m_header->resizeSection(l, qMax(w, def.minWidth));
     }
+}
+
+QList<int> Grid::longestTexts(int column, int rows) const
+{
+    constexpr int kMeasured = 24;
+    struct Candidate
+    {
+        qsizetype length;
+        int row;
+    };
+    QList<Candidate> best;
+    best.reserve(kMeasured + 1);
+    for (int vr = 0; vr < rows; ++vr) {
+        const int row = m_model->sourceRowAt(vr);
+        if (row < 0)
+            continue;
+        const qsizetype n = m_model->cellText(row, column).size();
+        if (best.size() == kMeasured && n <= best.last().length)
+            continue;
+        const auto at =
+            std::upper_bound(best.begin(), best.end(), n,
+                             [](qsizetype v, const Candidate &c) { return v > c.length; });
+        best.insert(at, Candidate{n, row});
+        if (best.size() > kMeasured)
+            best.removeLast();
+    }
+    QList<int> out;
+    out.reserve(best.size());
+    for (const Candidate &c : std::as_const(best))
+        out.append(c.row);
+    return out;
 }
 
 void Grid::proportionalWidths(int width)

@@ -267,6 +267,8 @@ private:
     friend class GridView;
 
     void applyColumnLayout();
+    // Source rows, among the first rows in view order, with the longest texts in a column.
+    QList<int> longestTexts(int column, int rows) const;
     void applyStyle();
     void updateFooter();
     void onCurrentChanged();

@@ -4,6 +4,7 @@
 #include "methods/methods.h"
 #include "methods/registry.h"
 #include "reports/ledger.h"
+#include "store/rowcursor.h"
 #include "store/store.h"
 #include "store/textfold.h"
 
@@ -45,44 +46,6 @@ Scope deskScope(const CallContext &c)
         s.binds.append(k.userId);
     }
     return s;
-}
-
-struct Counts
-{
-    int basketLines = 0;
-    int byState[7] = {};
-};
-
-// Per-customer basket lines and orders by state, for the customers of the list.
-QHash<int, Counts> countsOf(const QString &scopeSql, const QVariantList &binds)
-{
-    QHash<int, Counts> out;
-    QSqlQuery b = exec(u"SELECT carino, COUNT(*) FROM basket_lines WHERE carino IN ("_s + scopeSql +
-                           u") GROUP BY carino"_s,
-                       binds);
-    while (b.next())
-        out[b.value(0).toInt()].basketLines = b.value(1).toInt();
-    QSqlQuery o = exec(u"SELECT carino, status, COUNT(*) FROM orders WHERE carino IN ("_s +
-                           scopeSql + u") GROUP BY carino, status"_s,
-                       binds);
-    while (o.next()) {
-        const int st = o.value(1).toInt();
-        if (st >= Alindi && st <= SevkEdildi)
-            out[o.value(0).toInt()].byState[st] += o.value(2).toInt();
-    }
-    return out;
-}
-
-QHash<int, double> balancesOf(const QString &scopeSql, const QVariantList &binds)
-{
-    QHash<int, double> out;
-    QSqlQuery q = exec(u"SELECT carino, COALESCE(SUM(debit), 0) - COALESCE(SUM(credit), 0) "
-                       "FROM account_movements WHERE carino IN ("_s +
-                           scopeSql + u") GROUP BY carino"_s,
-                       binds);
-    while (q.next())
-        out.insert(q.value(0).toInt(), q.value(1).toDouble());
-    return out;
 }
 
 const QList<std::pair<QString, ColumnType>> &customerColumns()
@@ -130,111 +93,101 @@ const QList<std::pair<QString, ColumnType>> &customerColumns()
     return cols;
 }
 
-// The customer list of the desk for the customers of the scope, by customer
-// code; when search is not empty only customers whose code, name, city or
-// district holds it (compared after folding case and Turkish letters).
-wire::Table customerList(const Scope &scope, const QString &search = {})
+// The customer list of the desk for the customers of the scope, by customer code, as the
+// answer's table text; when search is not empty only customers whose code, name, city or
+// district holds it (compared after folding case and Turkish letters). A representative's
+// list may hold tens of thousands of customers: it is read in one statement, with the
+// balances and the basket and order counts joined in, and written to the wire as it is read.
+QByteArray customerList(const Scope &scope, const QString &search = {})
 {
-    wire::Table t = ledger::tableWith(customerColumns());
+    Scope list = scope;
     const QString needle = foldSearchText(search);
-    QString where = u"c.carino IN ("_s + scope.sql + u")"_s;
-    QVariantList binds = scope.binds;
     if (!needle.isEmpty()) {
         // Only the searched fields of every customer first; the whole rows of those found.
-        QSqlQuery f = exec(u"SELECT c.carino, c.carikod, c.name, c.city, c.district FROM "
-                           "customers c WHERE "_s +
-                               where,
-                           binds);
+        RowCursor f(u"SELECT c.carino, c.carikod, c.name, c.city, c.district FROM customers c "
+                    "WHERE c.carino IN ("_s +
+                        scope.sql + u")"_s,
+                    scope.binds);
         QSet<int> hits;
         while (f.next()) {
-            const QString hay =
-                foldSearchText(QStringList{f.value(1).toString(), f.value(2).toString(),
-                                           f.value(3).toString(), f.value(4).toString()}
-                                   .join(u" | "_s));
+            const QString hay = foldSearchText(
+                QStringList{f.text(1), f.text(2), f.text(3), f.text(4)}.join(u" | "_s));
             if (hay.contains(needle))
-                hits.insert(f.value(0).toInt());
+                hits.insert(int(f.integer(0)));
         }
-        if (hits.isEmpty())
-            return t;
-        where = u"c.carino IN "_s + ledger::inList(hits);
-        binds.clear();
+        list.sql = hits.isEmpty()
+                       ? u"SELECT 0 WHERE 0 = 1"_s
+                       : u"SELECT carino FROM customers WHERE carino IN "_s + ledger::inList(hits);
+        list.binds.clear();
     }
-    QSqlQuery q =
-        exec(u"SELECT c.carino, c.carikod, c.name, COALESCE(r.name, ''), c.special_code, c.kod1, "
-             "c.kod2, c.kod3, c.kod4, c.kod5, c.phone1, c.phone2, c.district, c.city, c.gsm, "
-             "c.contact, c.discount1, c.due_days, c.tax_office, c.tax_no, c.address1, c.address2, "
-             "c.main_group, c.sub_group, c.fax1, c.fax2, c.email "
-             "FROM customers c LEFT JOIN reps r ON r.id = c.rep_id WHERE "_s +
-                 where + u" ORDER BY c.carikod"_s,
-             binds);
-    struct Found
-    {
-        int carino;
-        QVariantList values;
+    const QString in = u" IN ("_s + list.sql + u")"_s;
+    const QString sql =
+        u"SELECT c.carikod, c.name, COALESCE(r.name, ''), COALESCE(m.balance, 0), "
+        "COALESCE(b.n, 0), COALESCE(o.alindi, 0), COALESCE(o.onaylandi, 0), "
+        "COALESCE(o.goruldu, 0), COALESCE(o.hazirlandi, 0), COALESCE(o.parcali, 0), "
+        "COALESCE(o.sevk, 0), c.carino, c.special_code, c.kod1, c.kod2, c.kod3, c.kod4, c.kod5, "
+        "c.phone1, c.phone2, c.district, c.city, c.gsm, c.contact, c.discount1, c.due_days, "
+        "c.tax_office, c.tax_no, c.address1, c.address2, c.main_group, c.sub_group, c.fax1, "
+        "c.fax2, c.email FROM customers c LEFT JOIN reps r ON r.id = c.rep_id "
+        "LEFT JOIN (SELECT carino, COALESCE(SUM(debit), 0) - COALESCE(SUM(credit), 0) AS balance "
+        "FROM account_movements WHERE carino"_s +
+        in +
+        u" GROUP BY carino) m ON m.carino = c.carino "
+        "LEFT JOIN (SELECT carino, COUNT(*) AS n FROM basket_lines WHERE carino"_s +
+        in +
+        u" GROUP BY carino) b ON b.carino = c.carino "
+        "LEFT JOIN (SELECT carino, "
+        "SUM(CASE WHEN status = %1 THEN 1 ELSE 0 END) AS alindi, "
+        "SUM(CASE WHEN status = %2 THEN 1 ELSE 0 END) AS onaylandi, "
+        "SUM(CASE WHEN status = %3 THEN 1 ELSE 0 END) AS goruldu, "
+        "SUM(CASE WHEN status = %4 THEN 1 ELSE 0 END) AS parcali, "
+        "SUM(CASE WHEN status = %5 THEN 1 ELSE 0 END) AS hazirlandi, "
+        "SUM(CASE WHEN status = %6 THEN 1 ELSE 0 END) AS sevk "
+        "FROM orders WHERE carino"_s.arg(Alindi)
+            .arg(Onaylandi)
+            .arg(Goruldu)
+            .arg(ParcaliHazirlandi)
+            .arg(Hazirlandi)
+            .arg(SevkEdildi) +
+        in + u" GROUP BY carino) o ON o.carino = c.carino WHERE c.carino"_s + in +
+        u" ORDER BY c.carikod"_s;
+    const QVariantList binds = list.binds + list.binds + list.binds + list.binds;
+
+    static const QList<wire::Column> columns = ledger::tableWith(customerColumns()).columns;
+    wire::TableTextWriter w(columns);
+    RowCursor q(sql, binds);
+    const auto text = [&](int i) {
+        if (q.isNull(i))
+            w.addNull();
+        else
+            w.addUtf8(q.utf8(i));
     };
-    QList<Found> found;
     while (q.next()) {
-        QVariantList v;
-        v.reserve(27);
-        for (int i = 0; i < 27; ++i)
-            v.append(q.value(i));
-        found.append({q.value(0).toInt(), v});
+        w.beginRow();
+        text(0);
+        text(1);
+        text(2);
+        const double balance = ledger::round2(q.real(3));
+        w.add(balance);
+        w.add(ledger::balanceMark(balance).trimmed());
+        for (int i = 4; i <= 11; ++i) // basket, the six states, carino
+            w.add(int(q.integer(i)));
+        for (int i = 12; i <= 23; ++i)
+            text(i);
+        w.add(q.real(24));
+        const int due = int(q.integer(25));
+        w.add(due);
+        w.add(due);
+        w.add((due + 29) / 30);
+        for (int i = 26; i <= 34; ++i)
+            text(i);
     }
-    if (found.isEmpty())
-        return t;
-    const QHash<int, double> balances = balancesOf(scope.sql, scope.binds);
-    const QHash<int, Counts> counts = countsOf(scope.sql, scope.binds);
-    t.rows.reserve(found.size());
-    for (const Found &f : found) {
-        const QVariantList &v = f.values;
-        const double balance = ledger::round2(balances.value(f.carino));
-        const Counts n = counts.value(f.carino);
-        const int due = v[17].toInt();
-        t.rows.append({v[1],
-                       v[2],
-                       v[3],
-                       balance,
-                       ledger::balanceMark(balance).trimmed(),
-                       n.basketLines,
-                       n.byState[Alindi],
-                       n.byState[Onaylandi],
-                       n.byState[Goruldu],
-                       n.byState[Hazirlandi],
-                       n.byState[ParcaliHazirlandi],
-                       n.byState[SevkEdildi],
-                       f.carino,
-                       v[4],
-                       v[5],
-                       v[6],
-                       v[7],
-                       v[8],
-                       v[9],
-                       v[10],
-                       v[11],
-                       v[12],
-                       v[13],
-                       v[14],
-                       v[15],
-                       v[16].toDouble(),
-                       due,
-                       due,
-                       (due + 29) / 30,
-                       v[18],
-                       v[19],
-                       v[20],
-                       v[21],
-                       v[22],
-                       v[23],
-                       v[24],
-                       v[25],
-                       v[26]});
-    }
-    return t;
+    return w.finish();
 }
 
 void cariAra(CallContext &c)
 {
-    c.setResult(customerList(deskScope(c), c.text(u"aranan"_s).trimmed()));
+    c.setTableText(customerList(deskScope(c), c.text(u"aranan"_s).trimmed()));
 }
 
 void sepetSayisi(CallContext &c)
@@ -288,7 +241,7 @@ void cariSepetVer(CallContext &c)
                 u")"_s;
         s.binds = QVariantList{n - 1} + all.binds;
     }
-    c.setResult(customerList(s));
+    c.setTableText(customerList(s));
 }
 
 } // namespace

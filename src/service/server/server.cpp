@@ -10,6 +10,10 @@
 
 #include <sys/resource.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace korvan::service {
 
 using namespace Qt::StringLiterals;
@@ -86,6 +90,18 @@ qint64 raiseFileLimit()
     return rl.rlim_cur == RLIM_INFINITY ? qint64(1) << 20 : qint64(rl.rlim_cur);
 }
 
+// Large answers (a representative's 20,000 customers are some megabytes of text, copied a
+// few times on their way out) would each get fresh pages from the system and hand them back,
+// and on a virtual machine the page faults cost more than the copies. Workers keep what they
+// have used instead, bounded by the largest answers they have built.
+void keepLargeAllocations()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
+
 } // namespace
 
 struct Server::Connection
@@ -127,6 +143,7 @@ Server::~Server()
 bool Server::start(QString *error)
 {
     const qint64 files = raiseFileLimit();
+    keepLargeAllocations();
     m_options.maxConnections =
         int(qMin<qint64>(m_options.maxConnections, qMax<qint64>(64, files - 128)));
     try {
