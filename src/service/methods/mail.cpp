@@ -185,12 +185,28 @@ void mailGonserCari(CallContext &c)
         Transaction tx;
         exec(u"INSERT INTO web_requests(created_at, kind, computer_id, carino, subject, firm_name, "
              "address1, address2, district, city, phone, fax, tax_office, tax_no, contact, "
-             "user_name, password_hash, email, cargo_depot, status) "
-             "VALUES (?, 'sifre', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"_s,
-             {now(), f.idsi, s.carino > 0 ? QVariant(s.carino) : QVariant(), subject, f.firmaadi,
-              f.adres1, f.adres2, f.ilce, f.sehir, f.telefon, f.fax, f.vd, f.vn, f.yetkili,
-              f.kullaniciadi, f.sifre.isEmpty() ? QString() : auth::hashPassword(f.sifre), f.mail,
-              f.kargoambar});
+             "user_name, password_hash, email, cargo_depot, status, user_id, from_session) "
+             "VALUES (?, 'sifre', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"_s,
+             {now(),
+              f.idsi,
+              s.carino > 0 ? QVariant(s.carino) : QVariant(),
+              subject,
+              f.firmaadi,
+              f.adres1,
+              f.adres2,
+              f.ilce,
+              f.sehir,
+              f.telefon,
+              f.fax,
+              f.vd,
+              f.vn,
+              f.yetkili,
+              f.kullaniciadi,
+              f.sifre.isEmpty() ? QString() : auth::hashPassword(f.sifre),
+              f.mail,
+              f.kargoambar,
+              s.userId > 0 ? QVariant(s.userId) : QVariant(),
+              c.caller().authenticated ? 1 : 0});
         tx.commit();
     }
     const QString body = u"Şifre değiştirme isteği alındı. Yeni şifre istek kaydında "
