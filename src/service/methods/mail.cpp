@@ -202,7 +202,7 @@ void mailGonserCari(CallContext &c)
               f.vn,
               f.yetkili,
               f.kullaniciadi,
-              f.sifre.isEmpty() ? QString() : auth::hashPassword(f.sifre),
+              f.sifre.isEmpty() ? u""_s : auth::hashPassword(f.sifre),
               f.mail,
               f.kargoambar,
               s.userId > 0 ? QVariant(s.userId) : QVariant(),
