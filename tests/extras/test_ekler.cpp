@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -352,6 +353,67 @@ private Q_SLOTS:
                                  "ORDER BY id DESC LIMIT 1"_s)
                                  .toString();
         QVERIFY(!hash.isEmpty() && !hash.contains(u"GIZLI-9876"_s));
+    }
+
+    // A representative's window starts with the address of the customer chosen on the desk,
+    // the customer whose name it shows; without a chosen customer the address stays empty and
+    // no error appears. The password is taken in capitals, as the login box takes it.
+    void istekFormuTemsilci_data()
+    {
+        QTest::addColumn<bool>("secildi");
+        QTest::newRow("customer chosen") << true;
+        QTest::newRow("no customer yet") << false;
+    }
+    void istekFormuTemsilci()
+    {
+        QFETCH(bool, secildi);
+        const int carino = sql(u"SELECT MAX(c.carino) FROM customers c JOIN users u "
+                               "ON u.rep_id = c.rep_id WHERE u.user_name = 'TEMSILCI1' "
+                               "AND c.address1 <> '' AND c.district <> ''"_s)
+                               .toInt();
+        QVERIFY(carino > 0);
+        const QString ad =
+            sql(u"SELECT name FROM customers WHERE carino = ?"_s, {carino}).toString();
+        const auto geriAl = qScopeGuard([] { Tgirisform::setCariSecimi(nullptr); });
+        if (secildi) {
+            // What "Seç" on the desk writes into the session.
+            const QString kod =
+                sql(u"SELECT carikod FROM customers WHERE carino = ?"_s, {carino}).toString();
+            Tgirisform::setCariSecimi([=](QWidget *, Baglanti &, wire::TSonucBilgisi &b) {
+                b.SetCARINO(carino);
+                b.Setcarikod(kod);
+                b.SetCariAdi(ad);
+                return true;
+            });
+        }
+        auto form = acVeGir(u"DEMO-TEMSILCI-01"_s, u"TEMSILCI1"_s);
+        QVERIFY(form);
+        QCOMPARE(form->sbilgi().MusteriTipi(), 1);
+        QCOMPARE(form->sbilgi().CARINO(), secildi ? carino : 0);
+        ortam.mesajlar.clear();
+
+        Tkullanicikayit k(form.get(), form->bagc(), form->sbilgi());
+        k.show();
+        QCOMPARE(ortam.mesajMetinleri(), QStringList{});
+        QCOMPARE(k.kutu(u"kullaniciadi"_s)->text(), form->sbilgi().ADI());
+        QCOMPARE(k.kutu(u"firmaadi"_s)->text(), secildi ? ad : QString());
+        const QStringList kutular = {u"adres1"_s,  u"adres2"_s, u"ilce"_s, u"sehir"_s,
+                                     u"telefon"_s, u"fax"_s,    u"vd"_s,   u"vn"_s};
+        const QStringList sutunlar = {u"address1"_s, u"address2"_s, u"district"_s,   u"city"_s,
+                                      u"phone1"_s,   u"fax1"_s,     u"tax_office"_s, u"tax_no"_s};
+        for (qsizetype i = 0; i < kutular.size(); ++i) {
+            const QString beklenen =
+                secildi
+                    ? sql(u"SELECT %1 FROM customers WHERE carino = ?"_s.arg(sutunlar[i]), {carino})
+                          .toString()
+                    : QString();
+            QCOMPARE(k.kutu(kutular[i])->text(), beklenen);
+        }
+        QVERIFY(!secildi || !k.kutu(u"ilce"_s)->text().isEmpty());
+
+        k.kutu(u"sifre"_s)->setFocus();
+        QTest::keyClicks(k.kutu(u"sifre"_s), u"yeni-sifre1"_s);
+        QCOMPARE(k.kutu(u"sifre"_s)->text(), u"YENI-SIFRE1"_s);
     }
 
     void sanalPos()

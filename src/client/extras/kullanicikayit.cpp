@@ -4,6 +4,7 @@
 #include "remote/proxy.h"
 #include "remote/waitcursor.h"
 #include "session/utils.h"
+#include "widgets/buyukharf.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace korvan::client {
 
@@ -56,6 +59,12 @@ const Satir kKullaniciSatirlari[] = {
 
 } // namespace
 
+int adresCarisi(const wire::TSonucBilgisi &b)
+{
+    const bool temsilci = b.MusteriTipi() == 1 || b.MusteriTipi() == 2;
+    return temsilci ? std::max(b.CARINO(), 0) : 0;
+}
+
 KayitDenetimi kayitDenetle(const std::function<QString(const QString &kutu)> &deger)
 {
     for (const auto &[kutu, mesaj] : kDenetimler) {
@@ -94,6 +103,9 @@ Tkullanicikayit::Tkullanicikayit(QWidget *owner, const Baglanti &c, const wire::
     grup(u"Firma Bilgileri"_s, kFirmaSatirlari);
     grup(u"Kullanıcı Bilgileri"_s, kKullaniciSatirlari);
     m_kutular[u"sifre"_s]->setEchoMode(QLineEdit::Password);
+    // The login box turns what is typed into capitals, so the requested
+    // password is taken the same way, or it could never be typed at login.
+    buyukHarfeZorla(m_kutular[u"sifre"_s]);
 
     m_lblid = new QLabel(this);
     m_lblid->setObjectName(u"lblid"_s);
@@ -122,7 +134,7 @@ void Tkullanicikayit::OnDoldur()
     try {
         WaitCursorGuard bekle;
         TServerMethods1Client proxy(m_con);
-        cari = proxy.MobilCariBilgisiGetir(0, m_idsi);
+        cari = proxy.MobilCariBilgisiGetir(adresCarisi(m_bilgim), m_idsi);
     } catch (...) {
         m_con.close();
         HataGoster(std::current_exception());

@@ -49,6 +49,12 @@ private:
     QPushButton *m_button1 = nullptr;
 };
 
+// Whose address the window starts with: a dealer's own account (0, the
+// service's own-account answer); for a representative the customer chosen on
+// the desk, which is also the firm name the window shows (0 before one is chosen,
+// leaving the address empty).
+int adresCarisi(const wire::TSonucBilgisi &b);
+
 // The checks of "Gönder", in order: the first blank edit's name and message;
 // an empty name when all are filled.
 struct KayitDenetimi

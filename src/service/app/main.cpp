@@ -1,4 +1,5 @@
 #include "methods/auth.h"
+#include "methods/requests.h"
 #include "methods/smtp.h"
 #include "methods/throttle.h"
 #include "seed/loaddealers.h"
@@ -64,6 +65,8 @@ int usage(const QCommandLineParser &p)
              "  adduser <user> <password>   add a user (--type, --carino, --rep-user)\n"
              "  loaddealers N               add dealers yuk1..yukN (computers YUK-1..N) for load "
              "tests\n"
+             "  requests                    list the pending requests (no passwords)\n"
+             "  apply-request <id>          set a user's password from a password-change request\n"
           << Qt::flush;
     return 2;
 }
@@ -120,7 +123,8 @@ int main(int argc, char *argv[])
         {u"carino"_s, u"Customer account for adduser"_s, u"n"_s, u"0"_s},
         {u"rep"_s, u"Representative number for adduser"_s, u"n"_s, u"0"_s},
     });
-    p.addPositionalArgument(u"command"_s, u"serve | migrate | seed | bind | adduser"_s);
+    p.addPositionalArgument(
+        u"command"_s, u"serve | migrate | seed | bind | adduser | requests | apply-request"_s);
     p.process(app);
     const QStringList args = p.positionalArguments();
     const QString cmd = args.value(0, u"serve"_s);
@@ -202,6 +206,34 @@ int main(int argc, char *argv[])
             return fail(e.message());
         }
         out() << "added " << args[1] << Qt::endl;
+        return 0;
+    }
+    if (cmd == u"requests"_s) {
+        if (args.size() != 1)
+            return usage(p);
+        try {
+            out() << requests::formatPending(requests::pending()) << Qt::flush;
+        } catch (const InternalError &e) {
+            return fail(e.detail());
+        } catch (const ServiceError &e) {
+            return fail(e.message());
+        }
+        return 0;
+    }
+    if (cmd == u"apply-request"_s) {
+        bool ok = false;
+        const qint64 id = args.value(1).toLongLong(&ok);
+        if (args.size() != 2 || !ok || id <= 0)
+            return usage(p);
+        try {
+            const requests::Applied a = requests::applyPasswordRequest(id);
+            out() << "request " << id << " applied: new password of " << a.userName << " set at "
+                  << a.appliedAt << Qt::endl;
+        } catch (const InternalError &e) {
+            return fail(e.detail());
+        } catch (const ServiceError &e) {
+            return fail(e.message());
+        }
         return 0;
     }
     if (cmd != u"serve"_s)

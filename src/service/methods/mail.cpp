@@ -181,16 +181,19 @@ void mailGonserCari(CallContext &c)
         throw ServiceError(u"Bilgisayar kimliği boş olamaz !"_s);
     const Sender s = senderOf(c, f.idsi);
     const QString subject = f.baslik.isEmpty() ? u"Şifre Değiştirme İsteği"_s : f.baslik;
+    const QVariant carino = s.carino > 0 ? QVariant(s.carino) : QVariant();
+    const QVariant userId = s.userId > 0 ? QVariant(s.userId) : QVariant();
+    const QString hash = f.sifre.isEmpty() ? u""_s : auth::hashPassword(f.sifre);
+    const int signedIn = c.caller().authenticated ? 1 : 0;
     {
         Transaction tx;
         exec(u"INSERT INTO web_requests(created_at, kind, computer_id, carino, subject, firm_name, "
              "address1, address2, district, city, phone, fax, tax_office, tax_no, contact, "
-             "user_name, password_hash, email, cargo_depot, status) "
-             "VALUES (?, 'sifre', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"_s,
-             {now(), f.idsi, s.carino > 0 ? QVariant(s.carino) : QVariant(), subject, f.firmaadi,
-              f.adres1, f.adres2, f.ilce, f.sehir, f.telefon, f.fax, f.vd, f.vn, f.yetkili,
-              f.kullaniciadi, f.sifre.isEmpty() ? QString() : auth::hashPassword(f.sifre), f.mail,
-              f.kargoambar});
+             "user_name, password_hash, email, cargo_depot, status, user_id, from_session) "
+             "VALUES (?, 'sifre', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"_s,
+             {now(),          f.idsi,  carino,    subject,      f.firmaadi, f.adres1, f.adres2,
+              f.ilce,         f.sehir, f.telefon, f.fax,        f.vd,       f.vn,     f.yetkili,
+              f.kullaniciadi, hash,    f.mail,    f.kargoambar, userId,     signedIn});
         tx.commit();
     }
     const QString body = u"Şifre değiştirme isteği alındı. Yeni şifre istek kaydında "

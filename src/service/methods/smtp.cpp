@@ -282,6 +282,9 @@ int retryDelaySeconds(int attempts, int baseSeconds)
 
 int queue(const QString &kind, const QString &computerId, int userId, int carino, const Mail &m)
 {
+    // A null text would bind as NULL: a firm without an address yet still gets
+    // the message kept, with an empty recipient the delivery fills in later.
+    const auto text = [](const QString &v) { return v.isNull() ? u""_s : v; };
     int id = 0;
     {
         Transaction tx;
@@ -289,8 +292,9 @@ int queue(const QString &kind, const QString &computerId, int userId, int carino
             u"INSERT INTO mail_outbox(created_at, kind, computer_id, user_id, carino, to_address, "
             "reply_to, subject, body, status, attempts, next_attempt_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '') RETURNING id"_s,
-            {localNow(), kind, computerId, userId > 0 ? QVariant(userId) : QVariant(),
-             carino > 0 ? QVariant(carino) : QVariant(), m.to, m.replyTo, m.subject, m.body});
+            {localNow(), kind, text(computerId), userId > 0 ? QVariant(userId) : QVariant(),
+             carino > 0 ? QVariant(carino) : QVariant(), text(m.to), text(m.replyTo),
+             text(m.subject), text(m.body)});
         if (q.next())
             id = q.value(0).toInt();
         q.finish();
