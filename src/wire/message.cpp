@@ -95,8 +95,7 @@ QByteArray Response::toJson() const
     return out;
 }
 
-std::optional<Response> Response::fromJson(const QByteArray &json, QString *error,
-                                           bool directTable)
+std::optional<Response> Response::fromJson(const QByteArray &json, QString *error, bool directTable)
 {
     // A large table answer is read without building a JSON document of it; what follows it
     // (other results, the token) is read the general way.

@@ -242,6 +242,44 @@ private Q_SLOTS:
         QVERIFY(!m.isVisible());
     }
 
+    // A representative writes for the customer chosen on the desk: the mail carries that
+    // customer's details, not empty ones.
+    void mailFormuTemsilci()
+    {
+        SmtpPeer peer;
+        QVERIFY(peer.listen());
+        ayar(u"smtp_host"_s, u"127.0.0.1"_s);
+        ayar(u"smtp_port"_s, QString::number(peer.port()));
+        const int carino = sql(u"SELECT MAX(c.carino) FROM customers c JOIN users u "
+                               "ON u.rep_id = c.rep_id WHERE u.user_name = 'TEMSILCI1' "
+                               "AND c.address1 <> ''"_s)
+                               .toInt();
+        QVERIFY(carino > 0);
+        const QString ad =
+            sql(u"SELECT name FROM customers WHERE carino = ?"_s, {carino}).toString();
+        const QString adres =
+            sql(u"SELECT address1 FROM customers WHERE carino = ?"_s, {carino}).toString();
+        const auto geriAl = qScopeGuard([] { Tgirisform::setCariSecimi(nullptr); });
+        Tgirisform::setCariSecimi([=](QWidget *, Baglanti &, wire::TSonucBilgisi &b) {
+            b.SetCARINO(carino);
+            b.SetCariAdi(ad);
+            return true;
+        });
+        auto form = acVeGir(u"DEMO-TEMSILCI-01"_s, u"TEMSILCI1"_s);
+        QVERIFY(form);
+        Tmailform m(form.get(), form->bagc(), form->sbilgi());
+        m.show();
+        m.baslik()->setText(u"Bayi adına"_s);
+        m.konu()->setPlainText(u"Fiyat listesi"_s);
+        QSignalSpy bitti(&m, &Tmailform::gonderimBitti);
+        QTest::mouseClick(m.Button2(), Qt::LeftButton);
+        QVERIFY(bitti.wait(20000));
+        QCOMPARE(bitti.first().first().toBool(), false);
+        QVERIFY(QTest::qWaitFor([&] { return peer.mails.size() == 1; }, 20000));
+        const QString govde = peer.mails.first().body;
+        QVERIFY2(govde.contains(ad) && govde.contains(adres), qPrintable(govde));
+    }
+
     // A mail server that is down: the call succeeds once the message is stored, the
     // message waits in the outbox and is delivered when the server is back.
     void sunucuKapaliykenBekler()

@@ -1,6 +1,7 @@
 #include "extras/mailform.h"
 
 #include "extras/dugmesatiri.h"
+#include "extras/kullanicikayit.h"
 #include "extras/virgulmetni.h"
 #include "remote/proxy.h"
 #include "session/arkaplan.h"
@@ -20,7 +21,7 @@ namespace korvan::client {
 using namespace Qt::StringLiterals;
 
 bool MailGonder(Baglanti &con, const QString &idsi, const QString &baslik,
-                const QStringList &satirlar)
+                const QStringList &satirlar, int cariNo)
 {
     if (!BaglantiAc(con, 1))
         return false;
@@ -29,7 +30,7 @@ bool MailGonder(Baglanti &con, const QString &idsi, const QString &baslik,
         std::optional<wire::TMobilCariBilgisi> cari;
         {
             TServerMethods1Client proxy(con);
-            cari = proxy.MobilCariBilgisiGetir(0, idsi);
+            cari = proxy.MobilCariBilgisiGetir(cariNo, idsi);
         }
         const wire::TMobilCariBilgisi c = cari.value_or(wire::TMobilCariBilgisi());
         TServerMethods1Client proxy(con);
@@ -108,9 +109,10 @@ void Tmailform::Button2Click()
     const QString idsi = BilgisayarId();
     const QString baslik = m_baslik->text();
     const QStringList satirlar = metinSatirlari(m_konu->toPlainText());
+    const int cariNo = adresCarisi(m_bilgim);
     QPointer<Tmailform> self(this);
-    ArkaPlan([h, con, idsi, baslik, satirlar] {
-        *h = !MailGonder(*con, idsi, baslik, satirlar);
+    ArkaPlan([h, con, idsi, baslik, satirlar, cariNo] {
+        *h = !MailGonder(*con, idsi, baslik, satirlar, cariNo);
     }).Await([self, h] {
         if (!self)
             return;

@@ -50,9 +50,10 @@ private:
     QPushButton *m_button1 = nullptr;
 };
 
-// The sending itself (on a worker): the dealer's record, then the mail. False
-// when the connection did not open (its message shown) or a call failed.
+// The sending itself (on a worker): the firm's record (cariNo as for the request
+// form's address, see adresCarisi), then the mail. False when the connection did
+// not open (its message shown) or a call failed.
 bool MailGonder(Baglanti &con, const QString &idsi, const QString &baslik,
-                const QStringList &satirlar);
+                const QStringList &satirlar, int cariNo = 0);
 
 } // namespace korvan::client
