@@ -98,6 +98,29 @@ private:
         return form;
     }
 
+    // A customer of the demo representative with an address.
+    int temsilciCarisi()
+    {
+        return sql(u"SELECT MAX(c.carino) FROM customers c JOIN users u "
+                   "ON u.rep_id = c.rep_id WHERE u.user_name = 'TEMSILCI1' "
+                   "AND c.address1 <> '' AND c.district <> ''"_s)
+            .toInt();
+    }
+    // What "Seç" on the desk writes into the session, for the next login.
+    void cariSecilsin(int carino)
+    {
+        const QString kod =
+            sql(u"SELECT carikod FROM customers WHERE carino = ?"_s, {carino}).toString();
+        const QString ad =
+            sql(u"SELECT name FROM customers WHERE carino = ?"_s, {carino}).toString();
+        Tgirisform::setCariSecimi([=](QWidget *, Baglanti &, wire::TSonucBilgisi &b) {
+            b.SetCARINO(carino);
+            b.Setcarikod(kod);
+            b.SetCariAdi(ad);
+            return true;
+        });
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -250,21 +273,14 @@ private Q_SLOTS:
         QVERIFY(peer.listen());
         ayar(u"smtp_host"_s, u"127.0.0.1"_s);
         ayar(u"smtp_port"_s, QString::number(peer.port()));
-        const int carino = sql(u"SELECT MAX(c.carino) FROM customers c JOIN users u "
-                               "ON u.rep_id = c.rep_id WHERE u.user_name = 'TEMSILCI1' "
-                               "AND c.address1 <> ''"_s)
-                               .toInt();
+        const int carino = temsilciCarisi();
         QVERIFY(carino > 0);
         const QString ad =
             sql(u"SELECT name FROM customers WHERE carino = ?"_s, {carino}).toString();
         const QString adres =
             sql(u"SELECT address1 FROM customers WHERE carino = ?"_s, {carino}).toString();
         const auto geriAl = qScopeGuard([] { Tgirisform::setCariSecimi(nullptr); });
-        Tgirisform::setCariSecimi([=](QWidget *, Baglanti &, wire::TSonucBilgisi &b) {
-            b.SetCARINO(carino);
-            b.SetCariAdi(ad);
-            return true;
-        });
+        cariSecilsin(carino);
         auto form = acVeGir(u"DEMO-TEMSILCI-01"_s, u"TEMSILCI1"_s);
         QVERIFY(form);
         Tmailform m(form.get(), form->bagc(), form->sbilgi());
@@ -405,25 +421,13 @@ private Q_SLOTS:
     void istekFormuTemsilci()
     {
         QFETCH(bool, secildi);
-        const int carino = sql(u"SELECT MAX(c.carino) FROM customers c JOIN users u "
-                               "ON u.rep_id = c.rep_id WHERE u.user_name = 'TEMSILCI1' "
-                               "AND c.address1 <> '' AND c.district <> ''"_s)
-                               .toInt();
+        const int carino = temsilciCarisi();
         QVERIFY(carino > 0);
         const QString ad =
             sql(u"SELECT name FROM customers WHERE carino = ?"_s, {carino}).toString();
         const auto geriAl = qScopeGuard([] { Tgirisform::setCariSecimi(nullptr); });
-        if (secildi) {
-            // What "Seç" on the desk writes into the session.
-            const QString kod =
-                sql(u"SELECT carikod FROM customers WHERE carino = ?"_s, {carino}).toString();
-            Tgirisform::setCariSecimi([=](QWidget *, Baglanti &, wire::TSonucBilgisi &b) {
-                b.SetCARINO(carino);
-                b.Setcarikod(kod);
-                b.SetCariAdi(ad);
-                return true;
-            });
-        }
+        if (secildi)
+            cariSecilsin(carino);
         auto form = acVeGir(u"DEMO-TEMSILCI-01"_s, u"TEMSILCI1"_s);
         QVERIFY(form);
         QCOMPARE(form->sbilgi().MusteriTipi(), 1);

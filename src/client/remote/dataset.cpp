@@ -149,24 +149,7 @@ int rawTypeOf(wire::ColumnType t)
 
 void DataSet::loadFromTable(const wire::Table &table)
 {
-    notify([](DataSetObserver *o) { o->dataSetAboutToReset(); });
-    m_columns.clear();
-    m_columns.reserve(table.columns.size());
-    for (const wire::Column &c : table.columns)
-        m_columns.append(Column{c.name, c.type, c.size, {}});
-    const int n = int(m_columns.size());
-    m_rows.clear();
-    m_rows.reserve(table.rows.size());
-    for (const wire::Row &src : table.rows) {
-        wire::Row row(n);
-        for (int i = 0; i < n && i < src.size(); ++i)
-            row[i] = wire::Table::coerce(src.at(i), m_columns.at(i).type);
-        m_rows.append(std::move(row));
-    }
-    m_buffer.clear();
-    m_state = State::Browse;
-    resetCursor();
-    notify([](DataSetObserver *o) { o->dataSetReset(); });
+    loadFromTable(wire::Table(table));
 }
 
 void DataSet::loadFromTable(wire::Table &&table)
