@@ -1,5 +1,7 @@
 #include "remote/dataset.h"
 
+#include <QThreadPool>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -145,6 +147,19 @@ int rawTypeOf(wire::ColumnType t)
     return QMetaType::UnknownType;
 }
 
+// Freeing a long list's values costs the screen tens of milliseconds while the next list
+// waits to be shown: a long list is let go on a worker thread (Qt's shared values count
+// their references atomically, so a copy still held elsewhere stays sound).
+void releaseRows(QList<wire::Row> &&rows)
+{
+    constexpr qsizetype kLongList = 2000;
+    if (rows.size() < kLongList) {
+        rows.clear();
+        return;
+    }
+    QThreadPool::globalInstance()->start([old = std::move(rows)]() mutable { old = {}; });
+}
+
 } // namespace
 
 void DataSet::loadFromTable(const wire::Table &table)
@@ -163,6 +178,7 @@ void DataSet::loadFromTable(wire::Table &&table)
     QList<int> rawTypes;
     for (const Column &c : std::as_const(m_columns))
         rawTypes.append(rawTypeOf(c.type));
+    releaseRows(std::move(m_rows));
     m_rows = std::move(table.rows);
     for (wire::Row &row : m_rows) {
         if (row.size() != n)
