@@ -15,6 +15,10 @@ namespace {
 
 constexpr int kDefaultLimit = 1000;
 constexpr int kMaxQueryLength = 200;
+// PostgreSQL: items read in item order to judge how common a text is, and at most to find
+// the first matches that way.
+constexpr int kPilotRows = 1000;
+constexpr int kOrderedRows = 100000;
 
 int positive(const QString &s)
 {
@@ -39,6 +43,14 @@ QString ftsString(const QString &s)
     return u'"' + e + u'"';
 }
 
+// The active items (alias s) in item order, through stock_items_search_order on
+// PostgreSQL; the caller closes the subquery with its LIMIT.
+QString inItemOrder(const QString &filter)
+{
+    return u"(SELECT s.stokno, s.search_text FROM stock_items s WHERE "_s + filter +
+           u" ORDER BY s.stokno"_s;
+}
+
 } // namespace
 
 int searchLimit()
@@ -51,7 +63,8 @@ int searchLimit()
     return kDefaultLimit;
 }
 
-SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dialect)
+SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dialect,
+                     const QString &columns)
 {
     const QString q = foldSearchText(rawText.left(kMaxQueryLength));
     if (q.isEmpty())
@@ -70,7 +83,9 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
     const QString filter = u"s.active = 1"_s; // over alias s
     const QVariantList filterBinds;
 
-    QString sql = u"WITH hits(stokno, rnk) AS ("_s;
+    QString ctes; // further common table expressions before hits, with their binds
+    QVariantList cteBinds;
+    QString sql = u"hits(stokno, rnk) AS ("_s;
     // 0: the code itself; 1: codes starting with the text, as a range of the code index.
     // PostgreSQL compares the range in the "C" collation (byte order, the order SQLite uses),
     // which its index stock_items_code_c is built in; the database's own collation may order
@@ -95,7 +110,11 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
         words += u" AND s.search_text LIKE ? ESCAPE '\\'"_s;
         wordBinds << containsPattern(w);
     }
-    if (sqlite && !longWords.isEmpty()) {
+    if (sqlite && longWords.isEmpty()) {
+        sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_items s WHERE "_s +
+               filter + words + u" LIMIT ?) w"_s;
+        binds << filterBinds << wordBinds << wanted;
+    } else if (sqlite) {
         QStringList terms;
         for (const QString &w : longWords)
             terms << ftsString(w);
@@ -104,34 +123,69 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
             "JOIN stock_items s ON s.stokno = stock_search.rowid WHERE stock_search MATCH ? AND "_s +
             filter + words + u" ORDER BY stock_search.rowid LIMIT ?)"_s;
         binds << terms.join(u' ') << filterBinds << wordBinds << wanted;
+    } else if (longWords.isEmpty()) {
+        // No word the trigram index could look up: the items are read in item order until
+        // enough have matched.
+        sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM "_s + inItemOrder(filter) +
+               u" OFFSET 0) s WHERE "_s + words.mid(5) + u" ORDER BY s.stokno LIMIT ?) w"_s;
+        binds << filterBinds << wordBinds << wanted;
     } else {
         for (const QString &w : longWords) {
             words += u" AND s.search_text LIKE ? ESCAPE '\\'"_s;
             wordBinds << containsPattern(w);
         }
-        // No ORDER BY here: the trigram index yields its matches unordered, and sorting them
-        // would read every match (tens of thousands for a common word) to keep a thousand. The
-        // first matches in the table's order are taken instead; the table is filled in item
-        // order, so these are the lowest item numbers, as on SQLite. A word too short for the
-        // index reads the table only until enough rows have matched.
+        const QString match = words.mid(5); // without the leading " AND "
+        // Two ways to the first matches. The trigram index finds rare words at once, but it
+        // yields every match of a common word unordered, and collecting them costs 20 to 30 ms
+        // at a million items (140,000 matches for "FREN"). Read in item order instead, the
+        // first thousand matches of a common word come after a few thousand entries of
+        // stock_items_search_order, the lowest item numbers as on SQLite; a rare word would
+        // read the whole index that way. A pilot over the first items decides: if its matches
+        // promise the wanted rows well within a bounded read in item order, that read is made,
+        // and the trigram index is asked only when the pilot found too few or the read fell
+        // short. The gates are one-time filters: the branch not taken is never executed.
+        const int need = int(std::min<qint64>(
+            kPilotRows + 1, (qint64(wanted) * kPilotRows * 2 + kOrderedRows - 1) / kOrderedRows));
+        ctes += u"pilot(n) AS (SELECT count(*) FROM "_s + inItemOrder(filter) +
+                u" LIMIT ?) s WHERE "_s + match +
+                u"), ordered AS MATERIALIZED (SELECT s.stokno FROM "_s + inItemOrder(filter) +
+                u" LIMIT ?) s WHERE "_s + match +
+                u" ORDER BY s.stokno LIMIT ?), dense(yes) AS (SELECT (SELECT n FROM pilot) >= ? "
+                "AND (SELECT count(*) FROM ordered) >= ?), "_s;
+        cteBinds << filterBinds << kPilotRows << wordBinds << filterBinds << kOrderedRows
+                 << wordBinds << wanted << std::max(1, need) << wanted;
+        sql += u" UNION ALL SELECT stokno, 3 FROM ordered WHERE (SELECT yes FROM dense)"_s;
+        // No ORDER BY here: sorting would read every match to keep a thousand. The first
+        // matches in the table's order are taken; the table is filled in item order, so these
+        // are about the lowest item numbers.
         sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_items s WHERE "_s +
-               filter + words + u" LIMIT ?) w"_s;
+               filter + words + u" LIMIT ?) w WHERE NOT (SELECT yes FROM dense)"_s;
         binds << filterBinds << wordBinds << wanted;
     }
-    // The ranking sorts item numbers only; the wide rows are read afterwards by their keys
-    // (sorting a thousand whole rows cost more than reading them again).
-    sql += u") SELECT s.stokno FROM (SELECT stokno, MIN(rnk) AS rnk FROM hits GROUP BY stokno) h "
+    sql += u") SELECT "_s + (columns.isEmpty() ? u"s.stokno"_s : columns) +
+           u" FROM (SELECT stokno, MIN(rnk) AS rnk FROM hits GROUP BY stokno) h "
            "JOIN stock_items s ON s.stokno = h.stokno ORDER BY h.rnk, s.code, s.stokno "
            "LIMIT ? OFFSET ?"_s;
     binds << limit << offset;
-    return {sql, binds};
+    return {u"WITH "_s + ctes + sql, cteBinds + binds};
 }
 
 QList<Item> search(const QString &rawText, const SearchOptions &options)
 {
     const int limit = options.limit > 0 ? options.limit : searchLimit();
     const int offset = std::max(0, options.offset);
-    const SearchSql ranking = rankingSql(rawText, limit, offset, Store::dialect());
+    const Dialect dialect = Store::dialect();
+    // PostgreSQL reads the wide rows in the ranking query itself: the rows it joins for their
+    // codes are at hand, and a second statement costs a round trip and a thousand lookups.
+    // SQLite sorts item numbers only and reads the wide rows afterwards by their keys (sorting
+    // a thousand whole rows cost it more than reading them again).
+    if (dialect == Dialect::Postgres) {
+        const SearchSql ranking = rankingSql(rawText, limit, offset, dialect, itemColumnsSql());
+        return ranking.sql.isEmpty()
+                   ? QList<Item>{}
+                   : queryItems(ranking.sql, ranking.binds, std::min(limit, 4096));
+    }
+    const SearchSql ranking = rankingSql(rawText, limit, offset, dialect);
     if (ranking.sql.isEmpty())
         return {};
     QSqlQuery ranked = exec(ranking.sql, ranking.binds);
@@ -150,7 +204,7 @@ QList<Item> search(const QString &rawText, const SearchOptions &options)
     }
     QList<Item> rows = queryItems(u"SELECT "_s + itemColumnsSql() +
                                       u" FROM stock_items s WHERE s.stokno IN ("_s + keys + u')',
-                                  {});
+                                  {}, order.size());
     QHash<int, qsizetype> at;
     at.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)

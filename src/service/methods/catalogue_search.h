@@ -24,11 +24,13 @@ QList<Item> search(const QString &text, const SearchOptions &options = {});
 
 // The ranking query of a search: item numbers in the order shown, at most limit after offset.
 // Empty sql when the text holds nothing to search for. Apart for reading its query plan.
+// columns (over alias s of stock_items) replaces the item number in the result.
 struct SearchSql
 {
     QString sql; // positional ? binds
     QVariantList binds;
 };
-SearchSql rankingSql(const QString &text, int limit, int offset, Dialect dialect);
+SearchSql rankingSql(const QString &text, int limit, int offset, Dialect dialect,
+                     const QString &columns = {});
 
 } // namespace korvan::service::stock

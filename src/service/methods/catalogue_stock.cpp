@@ -113,7 +113,8 @@ sqlite3 *sqliteHandle()
     return *static_cast<sqlite3 *const *>(h.constData());
 }
 
-QList<Item> queryItemsSqlite(sqlite3 *db, const QString &sql, const QVariantList &binds)
+QList<Item> queryItemsSqlite(sqlite3 *db, const QString &sql, const QVariantList &binds,
+                             qsizetype expected)
 {
     const auto fail = [db] {
         return ServiceError(u"Veritabanı hatası: %1"_s.arg(QString::fromUtf8(sqlite3_errmsg(db))));
@@ -148,6 +149,7 @@ QList<Item> queryItemsSqlite(sqlite3 *db, const QString &sql, const QVariantList
             throw fail();
     }
     QList<Item> out;
+    out.reserve(expected);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         SqliteRow r{st};
@@ -168,15 +170,16 @@ Item readItemAt(const QSqlQuery &q, int &c)
     return readItemFrom(r);
 }
 
-QList<Item> queryItems(const QString &sql, const QVariantList &binds)
+QList<Item> queryItems(const QString &sql, const QVariantList &binds, qsizetype expected)
 {
 #ifdef KORVAN_SQLITE_DIRECT
     if (Store::dialect() == Dialect::Sqlite)
         if (sqlite3 *db = sqliteHandle())
-            return queryItemsSqlite(db, sql, binds);
+            return queryItemsSqlite(db, sql, binds, expected);
 #endif
-    QSqlQuery q = exec(sql, binds);
+    QSqlQuery q = execWhole(sql, binds);
     QList<Item> out;
+    out.reserve(expected);
     while (q.next())
         out.append(readItem(q));
     return out;
