@@ -10,9 +10,14 @@
 #ifdef KORVAN_SQLITE_DIRECT
 #include <sqlite3.h>
 #endif
+#ifdef KORVAN_PG_DIRECT
+#include <libpq-fe.h>
+#endif
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace korvan::service::stock {
 
@@ -162,6 +167,123 @@ QList<Item> queryItemsSqlite(sqlite3 *db, const QString &sql, const QVariantList
 
 #endif
 
+#ifdef KORVAN_PG_DIRECT
+// The same on PostgreSQL, through libpq on the connection Qt SQL opened: one round trip with
+// the binds sent apart (Qt SQL prepares, executes and deallocates: three), and the text of
+// each value read without a QVariant. A thousand rows of 35 columns cost several
+// milliseconds less so.
+struct PgRow
+{
+    const PGresult *res;
+    int row;
+    int c = 0;
+    std::string_view next()
+    {
+        const int col = c++;
+        return {PQgetvalue(res, row, col), size_t(PQgetlength(res, row, col))};
+    }
+    QString str()
+    {
+        const std::string_view v = next();
+        return QString::fromUtf8(v.data(), qsizetype(v.size()));
+    }
+    double num()
+    {
+        const std::string_view v = next();
+        double d = 0;
+        if (std::from_chars(v.data(), v.data() + v.size(), d).ec != std::errc())
+            d = 0;
+        return d;
+    }
+    int integer()
+    {
+        const std::string_view v = next();
+        int i = 0;
+        if (std::from_chars(v.data(), v.data() + v.size(), i).ec != std::errc())
+            i = 0;
+        return i;
+    }
+};
+
+PGconn *pgHandle()
+{
+    const QVariant h = Store::db().driver()->handle();
+    // Qt declares the handle as the pointer to libpq's struct behind the PGconn name.
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
+    // A query of Qt SQL still being read holds the connection: leave it to Qt SQL then.
+    return conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_ACTIVE
+               ? conn
+               : nullptr;
+}
+
+// sql with its positional ? binds numbered $1, $2, ... as libpq takes them; a ? in a quoted
+// literal or name stays.
+QByteArray numberedBinds(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 64);
+    QChar quote;
+    int n = 0;
+    for (const QChar ch : sql) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (ch == u'\'' || ch == u'"') {
+            quote = ch;
+        } else if (ch == u'?') {
+            out += u'$' + QString::number(++n);
+            continue;
+        }
+        out += ch;
+    }
+    return out.toUtf8();
+}
+
+QList<Item> queryItemsPg(PGconn *conn, const QString &sql, const QVariantList &binds,
+                         qsizetype expected)
+{
+    std::vector<QByteArray> values;
+    std::vector<const char *> params;
+    values.reserve(size_t(binds.size()));
+    for (const QVariant &v : binds) {
+        if (v.isNull()) {
+            values.emplace_back();
+            params.push_back(nullptr);
+            continue;
+        }
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            values.push_back(QByteArray::number(v.toBool() ? 1 : 0));
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            values.push_back(QByteArray::number(v.toDouble(), 'g', 17));
+            break;
+        default:
+            values.push_back(v.toString().toUtf8());
+        }
+        params.push_back(values.back().constData());
+    }
+    PGresult *res = PQexecParams(conn, numberedBinds(sql).constData(), int(params.size()), nullptr,
+                                 params.data(), nullptr, nullptr, 0);
+    const auto clear = qScopeGuard([res] { PQclear(res); });
+    if (PQresultStatus(res) != PGRES_TUPLES_OK)
+        throw ServiceError(
+            u"Veritabanı hatası: %1"_s.arg(QString::fromUtf8(PQresultErrorMessage(res)).trimmed()));
+    const int rows = PQntuples(res);
+    QList<Item> out;
+    out.reserve(std::max<qsizetype>(expected, rows));
+    for (int i = 0; i < rows; ++i) {
+        PgRow r{res, i};
+        out.append(readItemFrom(r));
+    }
+    return out;
+}
+#endif
+
 } // namespace
 
 Item readItemAt(const QSqlQuery &q, int &c)
@@ -176,6 +298,11 @@ QList<Item> queryItems(const QString &sql, const QVariantList &binds, qsizetype 
     if (Store::dialect() == Dialect::Sqlite)
         if (sqlite3 *db = sqliteHandle())
             return queryItemsSqlite(db, sql, binds, expected);
+#endif
+#ifdef KORVAN_PG_DIRECT
+    if (Store::dialect() == Dialect::Postgres)
+        if (PGconn *conn = pgHandle())
+            return queryItemsPg(conn, sql, binds, expected);
 #endif
     QSqlQuery q = execWhole(sql, binds);
     QList<Item> out;
