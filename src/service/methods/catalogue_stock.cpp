@@ -14,9 +14,15 @@
 #include <libpq-fe.h>
 #endif
 
+#include <QLocale>
+#include <QtEndian>
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace korvan::service::stock {
@@ -169,40 +175,86 @@ QList<Item> queryItemsSqlite(sqlite3 *db, const QString &sql, const QVariantList
 
 #ifdef KORVAN_PG_DIRECT
 // The same on PostgreSQL, through libpq on the connection Qt SQL opened: one round trip with
-// the binds sent apart (Qt SQL prepares, executes and deallocates: three), and the text of
-// each value read without a QVariant. A thousand rows of 35 columns cost several
-// milliseconds less so.
+// the binds sent apart (Qt SQL prepares, executes and deallocates: three), numbers in binary
+// (no text to write and parse again), and each value read without a QVariant. A thousand
+// rows of 35 columns cost several milliseconds less so.
+enum PgType : Oid {
+    PgInt8 = 20,
+    PgInt2 = 21,
+    PgInt4 = 23,
+    PgText = 25,
+    PgFloat4 = 700,
+    PgFloat8 = 701,
+    PgBpchar = 1042,
+    PgVarchar = 1043,
+};
+
+bool readableType(Oid type)
+{
+    switch (type) {
+    case PgInt8:
+    case PgInt2:
+    case PgInt4:
+    case PgText:
+    case PgFloat4:
+    case PgFloat8:
+    case PgBpchar:
+    case PgVarchar:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct PgRow
 {
     const PGresult *res;
     int row;
     int c = 0;
-    std::string_view next()
+
+    template <class T> static T raw(const char *p)
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return qFromBigEndian(v);
+    }
+    // The column's value as a number, whichever of the readable types it has.
+    template <class T> T number()
     {
         const int col = c++;
-        return {PQgetvalue(res, row, col), size_t(PQgetlength(res, row, col))};
+        const char *p = PQgetvalue(res, row, col);
+        const int n = PQgetlength(res, row, col);
+        switch (PQftype(res, col)) {
+        case PgInt2:
+            return n == 2 ? T(raw<qint16>(p)) : T();
+        case PgInt4:
+            return n == 4 ? T(raw<qint32>(p)) : T();
+        case PgInt8:
+            return n == 8 ? T(raw<qint64>(p)) : T();
+        case PgFloat4:
+            return n == 4 ? T(std::bit_cast<float>(raw<quint32>(p))) : T();
+        case PgFloat8:
+            return n == 8 ? T(std::bit_cast<double>(raw<quint64>(p))) : T();
+        default: {
+            T v{};
+            if (std::from_chars(p, p + n, v).ec != std::errc())
+                v = T();
+            return v;
+        }
+        }
     }
     QString str()
     {
-        const std::string_view v = next();
-        return QString::fromUtf8(v.data(), qsizetype(v.size()));
+        const Oid type = PQftype(res, c);
+        if (type == PgFloat4 || type == PgFloat8)
+            return QString::number(number<double>(), 'g', QLocale::FloatingPointShortest);
+        if (type != PgText && type != PgVarchar && type != PgBpchar)
+            return QString::number(number<qint64>());
+        const int col = c++;
+        return QString::fromUtf8(PQgetvalue(res, row, col), PQgetlength(res, row, col));
     }
-    double num()
-    {
-        const std::string_view v = next();
-        double d = 0;
-        if (std::from_chars(v.data(), v.data() + v.size(), d).ec != std::errc())
-            d = 0;
-        return d;
-    }
-    int integer()
-    {
-        const std::string_view v = next();
-        int i = 0;
-        if (std::from_chars(v.data(), v.data() + v.size(), i).ec != std::errc())
-            i = 0;
-        return i;
-    }
+    double num() { return number<double>(); }
+    int integer() { return number<int>(); }
 };
 
 PGconn *pgHandle()
@@ -242,8 +294,8 @@ QByteArray numberedBinds(const QString &sql)
     return out.toUtf8();
 }
 
-QList<Item> queryItemsPg(PGconn *conn, const QString &sql, const QVariantList &binds,
-                         qsizetype expected)
+std::optional<QList<Item>> queryItemsPg(PGconn *conn, const QString &sql, const QVariantList &binds,
+                                        qsizetype expected)
 {
     std::vector<QByteArray> values;
     std::vector<const char *> params;
@@ -268,11 +320,14 @@ QList<Item> queryItemsPg(PGconn *conn, const QString &sql, const QVariantList &b
         params.push_back(values.back().constData());
     }
     PGresult *res = PQexecParams(conn, numberedBinds(sql).constData(), int(params.size()), nullptr,
-                                 params.data(), nullptr, nullptr, 0);
+                                 params.data(), nullptr, nullptr, 1);
     const auto clear = qScopeGuard([res] { PQclear(res); });
     if (PQresultStatus(res) != PGRES_TUPLES_OK)
         throw ServiceError(
             u"Veritabanı hatası: %1"_s.arg(QString::fromUtf8(PQresultErrorMessage(res)).trimmed()));
+    for (int col = 0; col < PQnfields(res); ++col)
+        if (!readableType(PQftype(res, col)))
+            return std::nullopt; // a column type not read here: Qt SQL reads it
     const int rows = PQntuples(res);
     QList<Item> out;
     out.reserve(std::max<qsizetype>(expected, rows));
@@ -302,7 +357,8 @@ QList<Item> queryItems(const QString &sql, const QVariantList &binds, qsizetype 
 #ifdef KORVAN_PG_DIRECT
     if (Store::dialect() == Dialect::Postgres)
         if (PGconn *conn = pgHandle())
-            return queryItemsPg(conn, sql, binds, expected);
+            if (auto items = queryItemsPg(conn, sql, binds, expected))
+                return std::move(*items);
 #endif
     QSqlQuery q = execWhole(sql, binds);
     QList<Item> out;
