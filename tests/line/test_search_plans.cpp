@@ -84,29 +84,36 @@ private slots:
         const bool pg = isPostgres(m_db);
         if (!pg && !text.contains(QRegularExpression(u"\\w{3}"_s)))
             QSKIP("SQLite's trigram table needs a word of three letters");
-        const auto sql = service::stock::rankingSql(
-            text, 1000, 0, pg ? service::Dialect::Postgres : service::Dialect::Sqlite);
-        QVERIFY(!sql.sql.isEmpty());
-        QStringList plan;
-        QSqlQuery q = runSql(m_db, (pg ? u"EXPLAIN (COSTS OFF) "_s : u"EXPLAIN QUERY PLAN "_s) +
-                                       withLiterals(sql));
-        while (q.next())
-            plan << q.value(pg ? 0 : 3).toString();
-        const QString all = plan.join(u'\n');
-        if (pg) {
+        if (!pg) {
+            const QString all =
+                planOf(service::stock::rankingSql(text, 1000, 0, service::Dialect::Sqlite));
+            // "SCAN s" is a pass over every row of stock_items; "SEARCH s" goes through an index.
+            static const QRegularExpression fullScan(u"^SCAN s\\b"_s,
+                                                     QRegularExpression::MultilineOption);
+            QVERIFY2(!fullScan.match(all).hasMatch(), qPrintable(all));
+            QVERIFY2(all.contains(u"stock_items_code (code>? AND code<?)"_s), qPrintable(all));
+            return;
+        }
+        // On PostgreSQL the pilot's count chooses the shape of the query: both shapes are
+        // checked, a rare text (no pilot match) and a common one (every pilot item a match).
+        const auto pilot = service::stock::pilotSql(text, service::Dialect::Postgres);
+        const bool trigrams = !pilot.sql.isEmpty();
+        if (trigrams) {
+            const QString all = planOf(pilot);
+            QVERIFY2(all.contains(u"Index Only Scan using stock_items_search_order"_s),
+                     qPrintable(all));
+        }
+        for (const qint64 pilotMatches : {qint64(0), qint64(1000)}) {
+            const QString all = planOf(service::stock::rankingSql(
+                text, 1000, 0, service::Dialect::Postgres, {}, pilotMatches));
             QVERIFY2(!all.contains(u"Seq Scan on stock_items"_s), qPrintable(all));
             // The code prefix goes through the index in byte order.
             QVERIFY2(all.contains(u"stock_items_code_c"_s), qPrintable(all));
             // A common text, or words too short for the trigram index: the active items in
             // item order, from the index that holds their search text.
-            QVERIFY2(all.contains(u"Index Only Scan using stock_items_search_order"_s),
-                     qPrintable(all));
-        } else {
-            // "SCAN s" is a pass over every row of stock_items; "SEARCH s" goes through an index.
-            static const QRegularExpression fullScan(u"^SCAN s\\b"_s);
-            for (const QString &line : plan)
-                QVERIFY2(!fullScan.match(line).hasMatch(), qPrintable(all));
-            QVERIFY2(all.contains(u"stock_items_code (code>? AND code<?)"_s), qPrintable(all));
+            if (pilotMatches > 0 || !trigrams)
+                QVERIFY2(all.contains(u"Index Only Scan using stock_items_search_order"_s),
+                         qPrintable(all));
         }
     }
 
@@ -167,18 +174,32 @@ private slots:
     }
 
 private:
+    QString planOf(const service::stock::SearchSql &sql)
+    {
+        const bool pg = isPostgres(m_db);
+        QStringList plan;
+        QSqlQuery q = runSql(m_db, (pg ? u"EXPLAIN (COSTS OFF) "_s : u"EXPLAIN QUERY PLAN "_s) +
+                                       withLiterals(sql));
+        while (q.next())
+            plan << q.value(pg ? 0 : 3).toString();
+        return plan.join(u'\n');
+    }
+
     QVariant scalarOf(const QString &sql, const QVariantList &binds = {})
     {
         QSqlQuery q = runSql(m_db, sql, binds);
         return q.next() ? q.value(0) : QVariant();
     }
 
-    // Item numbers of the search's own ranking query.
+    // Item numbers of the search's own queries, the pilot's count handed on as the service does.
     QList<int> ranked(const QString &text, int limit)
     {
-        const auto sql = service::stock::rankingSql(text, limit, 0,
-                                                    isPostgres(m_db) ? service::Dialect::Postgres
-                                                                     : service::Dialect::Sqlite);
+        const auto dialect =
+            isPostgres(m_db) ? service::Dialect::Postgres : service::Dialect::Sqlite;
+        qint64 pilotMatches = 0;
+        if (const auto pilot = service::stock::pilotSql(text, dialect); !pilot.sql.isEmpty())
+            pilotMatches = scalarOf(withLiterals(pilot)).toLongLong();
+        const auto sql = service::stock::rankingSql(text, limit, 0, dialect, {}, pilotMatches);
         QList<int> out;
         QSqlQuery q = runSql(m_db, withLiterals(sql));
         while (q.next())

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace korvan::service::stock {
 
 using namespace Qt::StringLiterals;
@@ -63,8 +65,29 @@ int searchLimit()
     return kDefaultLimit;
 }
 
+SearchSql pilotSql(const QString &rawText, Dialect dialect)
+{
+    const QStringList words =
+        foldSearchText(rawText.left(kMaxQueryLength)).split(u' ', Qt::SkipEmptyParts);
+    // Only the trigram branch has two ways to choose from (see rankingSql).
+    if (dialect != Dialect::Postgres ||
+        std::none_of(words.cbegin(), words.cend(), [](const QString &w) { return w.size() >= 3; }))
+        return {};
+    QStringList likes;
+    QVariantList binds;
+    for (const QString &w : words) {
+        likes << u"s.search_text LIKE ? ESCAPE '\\'"_s;
+        binds << containsPattern(w);
+    }
+    // A prepared statement kept on the connection: its number of items is written in, so that
+    // a generic plan knows it as well.
+    return {u"SELECT count(*) FROM "_s + inItemOrder(u"s.active = 1"_s) + u" LIMIT "_s +
+                QString::number(kPilotRows) + u") s WHERE "_s + likes.join(u" AND "_s),
+            binds};
+}
+
 SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dialect,
-                     const QString &columns)
+                     const QString &columns, qint64 pilotMatches)
 {
     const QString q = foldSearchText(rawText.left(kMaxQueryLength));
     if (q.isEmpty())
@@ -134,32 +157,32 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
             words += u" AND s.search_text LIKE ? ESCAPE '\\'"_s;
             wordBinds << containsPattern(w);
         }
-        const QString match = words.mid(5); // without the leading " AND "
         // Two ways to the first matches. The trigram index finds rare words at once, but it
         // yields every match of a common word unordered, and collecting them costs 20 to 30 ms
         // at a million items (140,000 matches for "FREN"). Read in item order instead, the
         // first thousand matches of a common word come after a few thousand entries of
         // stock_items_search_order, the lowest item numbers as on SQLite; a rare word would
-        // read the whole index that way. A pilot over the first items decides: if its matches
-        // promise the wanted rows well within a bounded read in item order, that read is made,
-        // and the trigram index is asked only when the pilot found too few or the read fell
-        // short. The gates are one-time filters: the branch not taken is never executed.
-        const int need = int(std::min<qint64>(
-            kPilotRows + 1, (qint64(wanted) * kPilotRows * 2 + kOrderedRows - 1) / kOrderedRows));
-        ctes += u"pilot(n) AS (SELECT count(*) FROM "_s + inItemOrder(filter) +
-                u" LIMIT ?) s WHERE "_s + match +
-                u"), ordered AS MATERIALIZED (SELECT s.stokno FROM "_s + inItemOrder(filter) +
-                u" LIMIT ?) s WHERE "_s + match +
-                u" ORDER BY s.stokno LIMIT ?), dense(yes) AS (SELECT (SELECT n FROM pilot) >= ? "
-                "AND (SELECT count(*) FROM ordered) >= ?), "_s;
-        cteBinds << filterBinds << kPilotRows << wordBinds << filterBinds << kOrderedRows
-                 << wordBinds << wanted << std::max(1, need) << wanted;
-        sql += u" UNION ALL SELECT stokno, 3 FROM ordered WHERE (SELECT yes FROM dense)"_s;
+        // read the whole index that way. The pilot (pilotSql) decides: if its matches promise
+        // the wanted rows well within a bounded read in item order, that read is made, and the
+        // trigram index is asked only when it fell short (a one-time filter: not executed
+        // otherwise).
+        const qint64 need = (qint64(wanted) * kPilotRows * 2 + kOrderedRows - 1) / kOrderedRows;
+        const bool dense = pilotMatches > 0 && pilotMatches >= need && need <= kPilotRows;
+        QString gate;
+        if (dense) {
+            ctes += u"ordered AS MATERIALIZED (SELECT s.stokno FROM "_s + inItemOrder(filter) +
+                    u" LIMIT ?) s WHERE "_s + words.mid(5) +
+                    u" ORDER BY s.stokno LIMIT ?), found(enough) AS (SELECT count(*) >= ? "
+                    "FROM ordered), "_s;
+            cteBinds << filterBinds << kOrderedRows << wordBinds << wanted << wanted;
+            sql += u" UNION ALL SELECT stokno, 3 FROM ordered WHERE (SELECT enough FROM found)"_s;
+            gate = u" WHERE NOT (SELECT enough FROM found)"_s;
+        }
         // No ORDER BY here: sorting would read every match to keep a thousand. The first
         // matches in the table's order are taken; the table is filled in item order, so these
         // are about the lowest item numbers.
         sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_items s WHERE "_s +
-               filter + words + u" LIMIT ?) w WHERE NOT (SELECT yes FROM dense)"_s;
+               filter + words + u" LIMIT ?) w"_s + gate;
         binds << filterBinds << wordBinds << wanted;
     }
     sql += u") SELECT "_s + (columns.isEmpty() ? u"s.stokno"_s : columns) +
@@ -180,7 +203,11 @@ QList<Item> search(const QString &rawText, const SearchOptions &options)
     // SQLite sorts item numbers only and reads the wide rows afterwards by their keys (sorting
     // a thousand whole rows cost it more than reading them again).
     if (dialect == Dialect::Postgres) {
-        const SearchSql ranking = rankingSql(rawText, limit, offset, dialect, itemColumnsSql());
+        qint64 pilotMatches = 0;
+        if (const SearchSql pilot = pilotSql(rawText, dialect); !pilot.sql.isEmpty())
+            pilotMatches = scalar(pilot.sql, pilot.binds, 0).toLongLong();
+        const SearchSql ranking =
+            rankingSql(rawText, limit, offset, dialect, itemColumnsSql(), pilotMatches);
         return ranking.sql.isEmpty()
                    ? QList<Item>{}
                    : queryItems(ranking.sql, ranking.binds, std::min(limit, 4096));

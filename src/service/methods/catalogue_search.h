@@ -30,7 +30,12 @@ struct SearchSql
     QString sql; // positional ? binds
     QVariantList binds;
 };
+// pilotMatches: what pilotSql counted (PostgreSQL, a text with a word of three letters or more);
+// it chooses between reading the items in item order and the trigram index.
 SearchSql rankingSql(const QString &text, int limit, int offset, Dialect dialect,
-                     const QString &columns = {});
+                     const QString &columns = {}, qint64 pilotMatches = 0);
+// PostgreSQL: counts the matches among the first items in item order, a cheap measure of how
+// common the text is. Empty sql on SQLite or for a text with nothing to search for.
+SearchSql pilotSql(const QString &text, Dialect dialect);
 
 } // namespace korvan::service::stock
