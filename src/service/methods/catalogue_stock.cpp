@@ -265,10 +265,15 @@ PGconn *pgHandle()
         (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return nullptr;
     PGconn *conn = *static_cast<PGconn *const *>(h.constData());
-    // A query of Qt SQL still being read holds the connection: leave it to Qt SQL then.
-    return conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_ACTIVE
-               ? conn
-               : nullptr;
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return nullptr;
+    // Qt SQL reads a forward-only query row by row and leaves the end of its result unread
+    // when the query is finished early (a statement kept prepared, read for one value); it
+    // discards what is left before its next statement, and so does this.
+    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        while (PGresult *rest = PQgetResult(conn))
+            PQclear(rest);
+    return PQtransactionStatus(conn) == PQTRANS_ACTIVE ? nullptr : conn;
 }
 
 // sql with its positional ? binds numbered $1, $2, ... as libpq takes them; a ? in a quoted
