@@ -3,6 +3,7 @@
 
 #include "methods/catalogue_search.h"
 #include "serviceprocess.h"
+#include "store/textfold.h"
 #include "testdb.h"
 
 #include <QRegularExpression>
@@ -51,8 +52,12 @@ private slots:
         QVERIFY2(m_db.isOpen(), qPrintable(err));
         // A few hundred rows are read faster without an index: forbid the scan, so that a
         // branch that still scans the table has no index it could use.
-        if (isPostgres(m_db))
+        if (isPostgres(m_db)) {
             runSql(m_db, u"SET enable_seqscan = off"_s);
+            // As autovacuum leaves a table some time after it was filled: statistics, and
+            // the pages marked all-visible, so that an index can answer without the table.
+            runSql(m_db, u"VACUUM ANALYZE stock_items"_s);
+        }
     }
 
     void cleanupTestCase()
@@ -70,32 +75,171 @@ private slots:
         QTest::newRow("OEM fragment") << u"04465"_s;
         QTest::newRow("no match") << u"XQZJW"_s;
         QTest::newRow("long and short word") << u"FREN ON"_s;
+        QTest::newRow("short words only") << u"ON A"_s;
     }
 
     void everyBranchUsesAnIndex()
     {
         QFETCH(QString, text);
         const bool pg = isPostgres(m_db);
-        const auto sql = service::stock::rankingSql(
-            text, 1000, 0, pg ? service::Dialect::Postgres : service::Dialect::Sqlite);
-        QVERIFY(!sql.sql.isEmpty());
+        if (!pg && !text.contains(QRegularExpression(u"\\w{3}"_s)))
+            QSKIP("SQLite's trigram table needs a word of three letters");
+        if (!pg) {
+            const QString all =
+                planOf(service::stock::rankingSql(text, 1000, 0, service::Dialect::Sqlite));
+            // "SCAN s" is a pass over every row of stock_items; "SEARCH s" goes through an index.
+            static const QRegularExpression fullScan(u"^SCAN s\\b"_s,
+                                                     QRegularExpression::MultilineOption);
+            QVERIFY2(!fullScan.match(all).hasMatch(), qPrintable(all));
+            QVERIFY2(all.contains(u"stock_items_code (code>? AND code<?)"_s), qPrintable(all));
+            return;
+        }
+        // On PostgreSQL the pilot's count chooses the shape of the query: both shapes are
+        // checked, a rare text (no pilot match) and a common one (every pilot item a match).
+        const auto pilot = service::stock::pilotSql(text, service::Dialect::Postgres);
+        const bool trigrams = !pilot.sql.isEmpty();
+        if (trigrams) {
+            const QString all = planOf(pilot);
+            QVERIFY2(all.contains(u"Index Only Scan using stock_items_search_order"_s),
+                     qPrintable(all));
+        }
+        for (const qint64 pilotMatches : {qint64(0), qint64(1000)}) {
+            const QString all = planOf(service::stock::rankingSql(
+                text, 1000, 0, service::Dialect::Postgres, {}, pilotMatches));
+            QVERIFY2(!all.contains(u"Seq Scan on stock_items"_s), qPrintable(all));
+            // The code prefix goes through the index in byte order.
+            QVERIFY2(all.contains(u"stock_items_code_c"_s), qPrintable(all));
+            // A common text, or words too short for the trigram index: the active items in
+            // item order, from the index that holds their search text.
+            if (pilotMatches > 0 || !trigrams)
+                QVERIFY2(all.contains(u"Index Only Scan using stock_items_search_order"_s),
+                         qPrintable(all));
+        }
+    }
+
+    // A text that matches more items than are wanted gives the first matches in item order,
+    // shown by code, whichever way the database finds them; and it follows changes to the
+    // items at once.
+    void firstMatchesInItemOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("common word, few wanted") << u"FREN"_s << 5;
+        QTest::newRow("common word, all wanted") << u"FREN"_s << 1000;
+        QTest::newRow("two words") << u"FREN BALATASI"_s << 3;
+        QTest::newRow("long and short word") << u"FREN ON"_s << 2;
+        QTest::newRow("short word only") << u"ON"_s << 4;
+    }
+
+    void firstMatchesInItemOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        const QList<int> before = expected(text, limit);
+        QVERIFY(!before.isEmpty());
+        QCOMPARE(ranked(text, limit), before);
+    }
+
+    void followsWrites()
+    {
+        const QString text = u"FREN"_s;
+        const QList<int> first = firstInItemOrder(text, 5);
+        QCOMPARE(first.size(), 5);
+        // The first match no longer sold; an item below the fifth renamed so that it matches;
+        // a new item after all others.
+        runSql(m_db, u"UPDATE stock_items SET active = 0 WHERE stokno = ?"_s, {first.first()});
+        const QVariant renamed = scalarOf(
+            u"SELECT MIN(stokno) FROM stock_items WHERE active = 1 AND stokno > ? AND stokno < ? "
+            "AND search_text NOT LIKE '%FREN%'"_s,
+            {first.first(), first.last()});
+        QVERIFY2(!renamed.isNull(), "no item between the first matches");
+        runSql(m_db,
+               u"UPDATE stock_items SET name = 'ÖN FREN HORTUMU', search_text = code || ' | ON "
+               "FREN HORTUMU' WHERE stokno = ?"_s,
+               {renamed});
+        const int added = scalarOf(u"SELECT MAX(stokno) FROM stock_items"_s).toInt() + 1;
+        runSql(m_db,
+               u"INSERT INTO stock_items(stokno, code, name, search_text) VALUES (?, 'TST-YENI-1', "
+               "'FREN TEST', 'TST-YENI-1 | FREN TEST')"_s,
+               {added});
+
+        const QList<int> now = firstInItemOrder(text, 5);
+        QVERIFY(!now.contains(first.first()));
+        QVERIFY(now.contains(renamed.toInt()));
+        QCOMPARE(ranked(text, 5), expected(text, 5));
+        const QList<int> all = ranked(text, 1000);
+        QCOMPARE(all, expected(text, 1000));
+        QVERIFY(all.contains(added));
+        QVERIFY(!all.contains(first.first()));
+    }
+
+private:
+    QString planOf(const service::stock::SearchSql &sql)
+    {
+        const bool pg = isPostgres(m_db);
         QStringList plan;
         QSqlQuery q = runSql(m_db, (pg ? u"EXPLAIN (COSTS OFF) "_s : u"EXPLAIN QUERY PLAN "_s) +
                                        withLiterals(sql));
         while (q.next())
             plan << q.value(pg ? 0 : 3).toString();
-        const QString all = plan.join(u'\n');
-        if (pg) {
-            QVERIFY2(!all.contains(u"Seq Scan on stock_items"_s), qPrintable(all));
-            // The code prefix goes through the index in byte order.
-            QVERIFY2(all.contains(u"stock_items_code_c"_s), qPrintable(all));
-        } else {
-            // "SCAN s" is a pass over every row of stock_items; "SEARCH s" goes through an index.
-            static const QRegularExpression fullScan(u"^SCAN s\\b"_s);
-            for (const QString &line : plan)
-                QVERIFY2(!fullScan.match(line).hasMatch(), qPrintable(all));
-            QVERIFY2(all.contains(u"stock_items_code (code>? AND code<?)"_s), qPrintable(all));
+        return plan.join(u'\n');
+    }
+
+    QVariant scalarOf(const QString &sql, const QVariantList &binds = {})
+    {
+        QSqlQuery q = runSql(m_db, sql, binds);
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    // Item numbers of the search's own queries, the pilot's count handed on as the service does.
+    QList<int> ranked(const QString &text, int limit)
+    {
+        const auto dialect =
+            isPostgres(m_db) ? service::Dialect::Postgres : service::Dialect::Sqlite;
+        qint64 pilotMatches = 0;
+        if (const auto pilot = service::stock::pilotSql(text, dialect); !pilot.sql.isEmpty())
+            pilotMatches = scalarOf(withLiterals(pilot)).toLongLong();
+        const auto sql = service::stock::rankingSql(text, limit, 0, dialect, {}, pilotMatches);
+        QList<int> out;
+        QSqlQuery q = runSql(m_db, withLiterals(sql));
+        while (q.next())
+            out << q.value(0).toInt();
+        return out;
+    }
+
+    // The first active items in item order whose search text holds every word of text.
+    QList<int> firstInItemOrder(const QString &text, int limit)
+    {
+        QString sql = u"SELECT stokno FROM stock_items WHERE active = 1"_s;
+        QVariantList binds;
+        for (const QString &w : service::foldSearchText(text).split(u' ')) {
+            sql += u" AND search_text LIKE ?"_s;
+            binds << QString(u'%' + w + u'%');
         }
+        binds << limit;
+        QList<int> out;
+        QSqlQuery q = runSql(m_db, sql + u" ORDER BY stokno LIMIT ?"_s, binds);
+        while (q.next())
+            out << q.value(0).toInt();
+        return out;
+    }
+
+    // The same shown by code: the ranking of a text that no code or OEM number equals or
+    // starts with.
+    QList<int> expected(const QString &text, int limit)
+    {
+        const QList<int> first = firstInItemOrder(text, limit);
+        QStringList keys;
+        for (int no : first)
+            keys << QString::number(no);
+        QList<int> out;
+        if (keys.isEmpty())
+            return out;
+        QSqlQuery q = runSql(m_db, u"SELECT stokno FROM stock_items WHERE stokno IN ("_s +
+                                       keys.join(u',') + u") ORDER BY code, stokno"_s);
+        while (q.next())
+            out << q.value(0).toInt();
+        return out;
     }
 };
 

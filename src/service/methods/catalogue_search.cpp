@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace korvan::service::stock {
 
 using namespace Qt::StringLiterals;
@@ -15,6 +17,10 @@ namespace {
 
 constexpr int kDefaultLimit = 1000;
 constexpr int kMaxQueryLength = 200;
+// PostgreSQL: items read in item order to judge how common a text is, and at most to find
+// the first matches that way.
+constexpr int kPilotRows = 1000;
+constexpr int kOrderedRows = 100000;
 
 int positive(const QString &s)
 {
@@ -39,6 +45,14 @@ QString ftsString(const QString &s)
     return u'"' + e + u'"';
 }
 
+// The active items (alias s) in item order, through stock_items_search_order on
+// PostgreSQL; the caller closes the subquery with its LIMIT.
+QString inItemOrder(const QString &filter)
+{
+    return u"(SELECT s.stokno, s.search_text FROM stock_items s WHERE "_s + filter +
+           u" ORDER BY s.stokno"_s;
+}
+
 } // namespace
 
 int searchLimit()
@@ -51,7 +65,29 @@ int searchLimit()
     return kDefaultLimit;
 }
 
-SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dialect)
+SearchSql pilotSql(const QString &rawText, Dialect dialect)
+{
+    const QStringList words =
+        foldSearchText(rawText.left(kMaxQueryLength)).split(u' ', Qt::SkipEmptyParts);
+    // Only the trigram branch has two ways to choose from (see rankingSql).
+    if (dialect != Dialect::Postgres ||
+        std::none_of(words.cbegin(), words.cend(), [](const QString &w) { return w.size() >= 3; }))
+        return {};
+    QStringList likes;
+    QVariantList binds;
+    for (const QString &w : words) {
+        likes << u"s.search_text LIKE ? ESCAPE '\\'"_s;
+        binds << containsPattern(w);
+    }
+    // A prepared statement kept on the connection: its number of items is written in, so that
+    // a generic plan knows it as well.
+    return {u"SELECT count(*) FROM "_s + inItemOrder(u"s.active = 1"_s) + u" LIMIT "_s +
+                QString::number(kPilotRows) + u") s WHERE "_s + likes.join(u" AND "_s),
+            binds};
+}
+
+SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dialect,
+                     const QString &columns, qint64 pilotMatches)
 {
     const QString q = foldSearchText(rawText.left(kMaxQueryLength));
     if (q.isEmpty())
@@ -70,7 +106,9 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
     const QString filter = u"s.active = 1"_s; // over alias s
     const QVariantList filterBinds;
 
-    QString sql = u"WITH hits(stokno, rnk) AS ("_s;
+    QString ctes; // further common table expressions before hits, with their binds
+    QVariantList cteBinds;
+    QString sql = u"hits(stokno, rnk) AS ("_s;
     // 0: the code itself; 1: codes starting with the text, as a range of the code index.
     // PostgreSQL compares the range in the "C" collation (byte order, the order SQLite uses),
     // which its index stock_items_code_c is built in; the database's own collation may order
@@ -95,7 +133,11 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
         words += u" AND s.search_text LIKE ? ESCAPE '\\'"_s;
         wordBinds << containsPattern(w);
     }
-    if (sqlite && !longWords.isEmpty()) {
+    if (sqlite && longWords.isEmpty()) {
+        sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_items s WHERE "_s +
+               filter + words + u" LIMIT ?) w"_s;
+        binds << filterBinds << wordBinds << wanted;
+    } else if (sqlite) {
         QStringList terms;
         for (const QString &w : longWords)
             terms << ftsString(w);
@@ -104,34 +146,73 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
             "JOIN stock_items s ON s.stokno = stock_search.rowid WHERE stock_search MATCH ? AND "_s +
             filter + words + u" ORDER BY stock_search.rowid LIMIT ?)"_s;
         binds << terms.join(u' ') << filterBinds << wordBinds << wanted;
+    } else if (longWords.isEmpty()) {
+        // No word the trigram index could look up: the items are read in item order until
+        // enough have matched.
+        sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM "_s + inItemOrder(filter) +
+               u" OFFSET 0) s WHERE "_s + words.mid(5) + u" ORDER BY s.stokno LIMIT ?) w"_s;
+        binds << filterBinds << wordBinds << wanted;
     } else {
         for (const QString &w : longWords) {
             words += u" AND s.search_text LIKE ? ESCAPE '\\'"_s;
             wordBinds << containsPattern(w);
         }
-        // No ORDER BY here: the trigram index yields its matches unordered, and sorting them
-        // would read every match (tens of thousands for a common word) to keep a thousand. The
-        // first matches in the table's order are taken instead; the table is filled in item
-        // order, so these are the lowest item numbers, as on SQLite. A word too short for the
-        // index reads the table only until enough rows have matched.
+        // Two ways to the first matches. The trigram index finds rare words at once, but it
+        // yields every match of a common word unordered, and collecting them costs 20 to 30 ms
+        // at a million items (140,000 matches for "FREN"). Read in item order instead, the
+        // first thousand matches of a common word come after a few thousand entries of
+        // stock_items_search_order, the lowest item numbers as on SQLite; a rare word would
+        // read the whole index that way. The pilot (pilotSql) decides: if its matches promise
+        // the wanted rows well within a bounded read in item order, that read is made, and the
+        // trigram index is asked only when it fell short (a one-time filter: not executed
+        // otherwise).
+        const qint64 need = (qint64(wanted) * kPilotRows * 2 + kOrderedRows - 1) / kOrderedRows;
+        const bool dense = pilotMatches > 0 && pilotMatches >= need && need <= kPilotRows;
+        QString gate;
+        if (dense) {
+            ctes += u"ordered AS MATERIALIZED (SELECT s.stokno FROM "_s + inItemOrder(filter) +
+                    u" LIMIT ?) s WHERE "_s + words.mid(5) +
+                    u" ORDER BY s.stokno LIMIT ?), found(enough) AS (SELECT count(*) >= ? "
+                    "FROM ordered), "_s;
+            cteBinds << filterBinds << kOrderedRows << wordBinds << wanted << wanted;
+            sql += u" UNION ALL SELECT stokno, 3 FROM ordered WHERE (SELECT enough FROM found)"_s;
+            gate = u" WHERE NOT (SELECT enough FROM found)"_s;
+        }
+        // No ORDER BY here: sorting would read every match to keep a thousand. The first
+        // matches in the table's order are taken; the table is filled in item order, so these
+        // are about the lowest item numbers.
         sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_items s WHERE "_s +
-               filter + words + u" LIMIT ?) w"_s;
+               filter + words + u" LIMIT ?) w"_s + gate;
         binds << filterBinds << wordBinds << wanted;
     }
-    // The ranking sorts item numbers only; the wide rows are read afterwards by their keys
-    // (sorting a thousand whole rows cost more than reading them again).
-    sql += u") SELECT s.stokno FROM (SELECT stokno, MIN(rnk) AS rnk FROM hits GROUP BY stokno) h "
+    sql += u") SELECT "_s + (columns.isEmpty() ? u"s.stokno"_s : columns) +
+           u" FROM (SELECT stokno, MIN(rnk) AS rnk FROM hits GROUP BY stokno) h "
            "JOIN stock_items s ON s.stokno = h.stokno ORDER BY h.rnk, s.code, s.stokno "
            "LIMIT ? OFFSET ?"_s;
     binds << limit << offset;
-    return {sql, binds};
+    return {u"WITH "_s + ctes + sql, cteBinds + binds};
 }
 
 QList<Item> search(const QString &rawText, const SearchOptions &options)
 {
     const int limit = options.limit > 0 ? options.limit : searchLimit();
     const int offset = std::max(0, options.offset);
-    const SearchSql ranking = rankingSql(rawText, limit, offset, Store::dialect());
+    const Dialect dialect = Store::dialect();
+    // PostgreSQL reads the wide rows in the ranking query itself: the rows it joins for their
+    // codes are at hand, and a second statement costs a round trip and a thousand lookups.
+    // SQLite sorts item numbers only and reads the wide rows afterwards by their keys (sorting
+    // a thousand whole rows cost it more than reading them again).
+    if (dialect == Dialect::Postgres) {
+        qint64 pilotMatches = 0;
+        if (const SearchSql pilot = pilotSql(rawText, dialect); !pilot.sql.isEmpty())
+            pilotMatches = scalar(pilot.sql, pilot.binds, 0).toLongLong();
+        const SearchSql ranking =
+            rankingSql(rawText, limit, offset, dialect, itemColumnsSql(), pilotMatches);
+        return ranking.sql.isEmpty()
+                   ? QList<Item>{}
+                   : queryItems(ranking.sql, ranking.binds, std::min(limit, 4096));
+    }
+    const SearchSql ranking = rankingSql(rawText, limit, offset, dialect);
     if (ranking.sql.isEmpty())
         return {};
     QSqlQuery ranked = exec(ranking.sql, ranking.binds);
@@ -150,7 +231,7 @@ QList<Item> search(const QString &rawText, const SearchOptions &options)
     }
     QList<Item> rows = queryItems(u"SELECT "_s + itemColumnsSql() +
                                       u" FROM stock_items s WHERE s.stokno IN ("_s + keys + u')',
-                                  {});
+                                  {}, order.size());
     QHash<int, qsizetype> at;
     at.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)

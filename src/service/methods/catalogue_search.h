@@ -24,11 +24,18 @@ QList<Item> search(const QString &text, const SearchOptions &options = {});
 
 // The ranking query of a search: item numbers in the order shown, at most limit after offset.
 // Empty sql when the text holds nothing to search for. Apart for reading its query plan.
+// columns (over alias s of stock_items) replaces the item number in the result.
 struct SearchSql
 {
     QString sql; // positional ? binds
     QVariantList binds;
 };
-SearchSql rankingSql(const QString &text, int limit, int offset, Dialect dialect);
+// pilotMatches: what pilotSql counted (PostgreSQL, a text with a word of three letters or more);
+// it chooses between reading the items in item order and the trigram index.
+SearchSql rankingSql(const QString &text, int limit, int offset, Dialect dialect,
+                     const QString &columns = {}, qint64 pilotMatches = 0);
+// PostgreSQL: counts the matches among the first items in item order, a cheap measure of how
+// common the text is. Empty sql on SQLite or for a text with nothing to search for.
+SearchSql pilotSql(const QString &text, Dialect dialect);
 
 } // namespace korvan::service::stock

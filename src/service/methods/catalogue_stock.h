@@ -36,8 +36,9 @@ QString itemColumnsSql();
 Item readItem(const QSqlQuery &q, int first = 0);
 // The same, leaving `col` after the item's last column.
 Item readItemAt(const QSqlQuery &q, int &col);
-// Runs a query whose columns are itemColumnsSql() and reads every row.
-QList<Item> queryItems(const QString &sql, const QVariantList &binds);
+// Runs a query whose columns are itemColumnsSql() and reads every row; room for expected rows
+// is made at once.
+QList<Item> queryItems(const QString &sql, const QVariantList &binds, qsizetype expected = 0);
 std::optional<Item> loadItem(int stokno);
 
 // The discounts a customer gets (all zero for 0 or an unknown customer) and

@@ -469,10 +469,12 @@ void CallScope::commit()
     --t_tx.depth;
 }
 
-QSqlQuery exec(const QString &sql, const QVariantList &binds, QSqlDatabase db)
+namespace {
+
+QSqlQuery runQuery(const QString &sql, const QVariantList &binds, QSqlDatabase db, bool forwardOnly)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(forwardOnly);
     // PostgreSQL cannot prepare DDL (CREATE, DROP, ...): run statements
     // without binds directly.
     if (binds.isEmpty()) {
@@ -487,6 +489,18 @@ QSqlQuery exec(const QString &sql, const QVariantList &binds, QSqlDatabase db)
     if (!q.exec())
         throwDb(sql, q.lastError());
     return q;
+}
+
+} // namespace
+
+QSqlQuery exec(const QString &sql, const QVariantList &binds, QSqlDatabase db)
+{
+    return runQuery(sql, binds, db, true);
+}
+
+QSqlQuery execWhole(const QString &sql, const QVariantList &binds, QSqlDatabase db)
+{
+    return runQuery(sql, binds, db, false);
 }
 
 namespace {

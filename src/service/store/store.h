@@ -78,6 +78,10 @@ bool isContention(const QSqlError &error);
 
 // Prepares and runs sql with positional ? binds. Throws ServiceError.
 QSqlQuery exec(const QString &sql, const QVariantList &binds = {}, QSqlDatabase db = Store::db());
+// The same, for a result read whole: PostgreSQL then hands it over in one piece instead of
+// row by row (a forward-only query), which costs a result object per row on long lists.
+QSqlQuery execWhole(const QString &sql, const QVariantList &binds = {},
+                    QSqlDatabase db = Store::db());
 // First column of the first row, or def when there is no row.
 QVariant scalar(const QString &sql, const QVariantList &binds = {}, const QVariant &def = {},
                 QSqlDatabase db = Store::db());
