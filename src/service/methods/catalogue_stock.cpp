@@ -1,15 +1,13 @@
 #include "methods/catalogue_stock.h"
 
 #include "methods/context.h"
+#include "store/rowcursor.h"
 #include "store/store.h"
 
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QVariant>
 
-#ifdef KORVAN_SQLITE_DIRECT
-#include <sqlite3.h>
-#endif
 #ifdef KORVAN_PG_DIRECT
 #include <libpq-fe.h>
 #endif
@@ -99,79 +97,16 @@ struct QueryRow
     int integer() { return q.value(c++).toInt(); }
 };
 
-#ifdef KORVAN_SQLITE_DIRECT
-// SQLite's own statement, read without a QVariant per value: long item lists (a search
-// answers up to a thousand rows) spend most of their time there otherwise.
-struct SqliteRow
+// A row of a RowCursor: on SQLite read without a QVariant per value, where long item lists
+// (a search answers up to a thousand rows) spend most of their time otherwise.
+struct CursorRow
 {
-    sqlite3_stmt *st;
+    RowCursor &q;
     int c = 0;
-    QString str()
-    {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-        const int n = sqlite3_column_bytes(st, c++);
-        return text ? QString::fromUtf8(text, n) : QString();
-    }
-    double num() { return sqlite3_column_double(st, c++); }
-    int integer() { return sqlite3_column_int(st, c++); }
+    QString str() { return q.text(c++); }
+    double num() { return q.real(c++); }
+    int integer() { return int(q.integer(c++)); }
 };
-
-sqlite3 *sqliteHandle()
-{
-    const QVariant h = Store::db().driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(h.constData());
-}
-
-QList<Item> queryItemsSqlite(sqlite3 *db, const QString &sql, const QVariantList &binds,
-                             qsizetype expected)
-{
-    const auto fail = [db] {
-        return ServiceError(u"Veritabanı hatası: %1"_s.arg(QString::fromUtf8(sqlite3_errmsg(db))));
-    };
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-        throw fail();
-    const auto finalize = qScopeGuard([st] { sqlite3_finalize(st); });
-    for (int i = 0; i < binds.size(); ++i) {
-        const QVariant &v = binds.at(i);
-        int rc = SQLITE_OK;
-        switch (v.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
-            break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(st, i + 1, v.toDouble());
-            break;
-        default:
-            if (v.isNull()) {
-                rc = sqlite3_bind_null(st, i + 1);
-            } else {
-                const QByteArray b = v.toString().toUtf8();
-                rc = sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            }
-        }
-        if (rc != SQLITE_OK)
-            throw fail();
-    }
-    QList<Item> out;
-    out.reserve(expected);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        SqliteRow r{st};
-        out.append(readItemFrom(r));
-    }
-    if (rc != SQLITE_DONE)
-        throw fail();
-    return out;
-}
-
-#endif
 
 #ifdef KORVAN_PG_DIRECT
 // The same on PostgreSQL, through libpq on the connection Qt SQL opened: one round trip with
@@ -354,11 +289,16 @@ Item readItemAt(const QSqlQuery &q, int &c)
 
 QList<Item> queryItems(const QString &sql, const QVariantList &binds, qsizetype expected)
 {
-#ifdef KORVAN_SQLITE_DIRECT
-    if (Store::dialect() == Dialect::Sqlite)
-        if (sqlite3 *db = sqliteHandle())
-            return queryItemsSqlite(db, sql, binds, expected);
-#endif
+    if (Store::dialect() == Dialect::Sqlite) {
+        RowCursor q(sql, binds);
+        QList<Item> out;
+        out.reserve(expected);
+        while (q.next()) {
+            CursorRow r{q};
+            out.append(readItemFrom(r));
+        }
+        return out;
+    }
 #ifdef KORVAN_PG_DIRECT
     if (Store::dialect() == Dialect::Postgres)
         if (PGconn *conn = pgHandle())
