@@ -158,6 +158,40 @@ QString cachedDatabase(const QString &binary, const QString &dbOption, const QSt
     return db;
 }
 
+QString defaultCacheDir()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    return QDir(xdg.isEmpty() ? QDir::home().filePath(u".cache"_s) : xdg)
+        .filePath(u"korvan-bench"_s);
+}
+
+bool startService(ServiceProcess &service)
+{
+    QString error;
+    if (service.start(&error))
+        return true;
+    out() << error << Qt::endl;
+    return false;
+}
+
+BenchService startOnCachedDatabase(const QString &binary, const QString &dbOption,
+                                   const QString &cacheDir, const QString &cacheName,
+                                   const QString &what, int items, const QStringList &extraSeedArgs)
+{
+    BenchService run;
+    QString error;
+    run.db =
+        cachedDatabase(binary, dbOption, cacheDir, cacheName, what, items, &error, extraSeedArgs);
+    if (run.db.isEmpty()) {
+        out() << error << Qt::endl;
+        return run;
+    }
+    auto service = std::make_unique<ServiceProcess>(binary, run.db);
+    if (startService(*service))
+        run.service = std::move(service);
+    return run;
+}
+
 ServiceProcess::ServiceProcess(QString binary, QString db, QStringList extraArgs)
     : m_binary(std::move(binary)), m_db(std::move(db)), m_extra(std::move(extraArgs))
 {

@@ -34,6 +34,8 @@ QTextStream &out();
 // bench.
 QString serviceBinary(const QString &fromCommandLine);
 quint16 freePort();
+// $XDG_CACHE_HOME/korvan-bench, else ~/.cache/korvan-bench.
+QString defaultCacheDir();
 
 // Seeds a new SQLite file with the given number of items. The file appears
 // only when seeding has finished, so an interrupted run leaves no half file.
@@ -66,6 +68,21 @@ private:
     quint16 m_port = 0;
     std::unique_ptr<QProcess> m_process;
 };
+
+// Starts service; false, with the reason written to out(), when it did not start.
+bool startService(ServiceProcess &service);
+
+// A bench's database and the service running on it.
+struct BenchService
+{
+    QString db;
+    std::unique_ptr<ServiceProcess> service; // null when seeding or starting failed
+};
+// cachedDatabase, then a service started on it; a failure of either is written to out().
+BenchService startOnCachedDatabase(const QString &binary, const QString &dbOption,
+                                   const QString &cacheDir, const QString &cacheName,
+                                   const QString &what, int items,
+                                   const QStringList &extraSeedArgs = {});
 
 struct Session
 {

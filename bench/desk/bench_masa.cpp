@@ -68,10 +68,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     bench::ServiceProcess service(servis, db, {u"--web-port"_s, u"0"_s});
-    if (!service.start(&hata)) {
-        out() << hata << Qt::endl;
+    if (!bench::startService(service))
         return 1;
-    }
 
     Baglanti bag(service.endpoint());
     bag.setLogin(u"temsilci1"_s, u"1234"_s);

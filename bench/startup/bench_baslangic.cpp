@@ -178,10 +178,8 @@ int main(int argc, char *argv[])
     }
     const quint16 webPort = bench::freePort();
     bench::ServiceProcess service(binary, db, {u"--web-port"_s, QString::number(webPort)});
-    if (!service.start(&error)) {
-        out() << error << Qt::endl;
+    if (!bench::startService(service))
         return 1;
-    }
 
     // Every run gets the same fresh home, so none of them finds a remembered login.
     QTemporaryDir home;
