@@ -112,8 +112,7 @@ bench::Stats kaydirmaOlc(Grid *grid, int adim, int adimSayisi)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"korvan-bench-katalog"_s);
     QCommandLineParser p;
@@ -138,10 +137,7 @@ int main(int argc, char *argv[])
     const QStringList texts =
         p.isSet(u"text"_s) ? p.values(u"text"_s) : QStringList{u"FREN"_s, u"FİLTRE"_s};
 
-    const QString bin = bench::serviceBinary(p.value(u"service"_s));
-    const bench::BenchService run =
-        bench::startOnCachedDatabase(bin, p.value(u"db"_s), p.value(u"cache"_s),
-                                     u"items-%1.db"_s.arg(items), u"%1 items"_s.arg(items), items);
+    const bench::BenchService run = bench::startOnCachedItems(p, items);
     if (!run.service)
         return 1;
     const QString &db = run.db;

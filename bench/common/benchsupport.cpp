@@ -174,14 +174,14 @@ bool startService(ServiceProcess &service)
     return false;
 }
 
-BenchService startOnCachedDatabase(const QString &binary, const QString &dbOption,
-                                   const QString &cacheDir, const QString &cacheName,
+BenchService startOnCachedDatabase(const QCommandLineParser &p, const QString &cacheName,
                                    const QString &what, int items, const QStringList &extraSeedArgs)
 {
+    const QString binary = serviceBinary(p.value(u"service"_s));
     BenchService run;
     QString error;
-    run.db =
-        cachedDatabase(binary, dbOption, cacheDir, cacheName, what, items, &error, extraSeedArgs);
+    run.db = cachedDatabase(binary, p.value(u"db"_s), p.value(u"cache"_s), cacheName, what, items,
+                            &error, extraSeedArgs);
     if (run.db.isEmpty()) {
         out() << error << Qt::endl;
         return run;
@@ -190,6 +190,17 @@ BenchService startOnCachedDatabase(const QString &binary, const QString &dbOptio
     if (startService(*service))
         run.service = std::move(service);
     return run;
+}
+
+BenchService startOnCachedItems(const QCommandLineParser &p, int items)
+{
+    return startOnCachedDatabase(p, u"items-%1.db"_s.arg(items), u"%1 items"_s.arg(items), items);
+}
+
+void offscreenByDefault()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 ServiceProcess::ServiceProcess(QString binary, QString db, QStringList extraArgs)

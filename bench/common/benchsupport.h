@@ -4,6 +4,7 @@
 
 #include "channel.h"
 
+#include <QCommandLineParser>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -78,11 +79,17 @@ struct BenchService
     QString db;
     std::unique_ptr<ServiceProcess> service; // null when seeding or starting failed
 };
-// cachedDatabase, then a service started on it; a failure of either is written to out().
-BenchService startOnCachedDatabase(const QString &binary, const QString &dbOption,
-                                   const QString &cacheDir, const QString &cacheName,
+// The options --service, --db and --cache of p to cachedDatabase, then a service started on
+// the database; a failure of either is written to out().
+BenchService startOnCachedDatabase(const QCommandLineParser &p, const QString &cacheName,
                                    const QString &what, int items,
                                    const QStringList &extraSeedArgs = {});
+// The same for a database of the seed's stock items alone: "items-N.db".
+BenchService startOnCachedItems(const QCommandLineParser &p, int items);
+
+// The client benches draw offscreen unless QT_QPA_PLATFORM names a platform; before the
+// application object.
+void offscreenByDefault();
 
 struct Session
 {

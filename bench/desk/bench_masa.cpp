@@ -42,8 +42,7 @@ double listeOlc(Tseccari &masa, const std::function<void()> &eylem)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication app(argc, argv);
     QCommandLineParser p;
     p.setApplicationDescription(u"The representative's desk with many customers"_s);

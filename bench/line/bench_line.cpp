@@ -59,10 +59,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    const QString bin = bench::serviceBinary(p.value(u"service"_s));
-    const bench::BenchService run =
-        bench::startOnCachedDatabase(bin, p.value(u"db"_s), p.value(u"cache"_s),
-                                     u"items-%1.db"_s.arg(items), u"%1 items"_s.arg(items), items);
+    const bench::BenchService run = bench::startOnCachedItems(p, items);
     if (!run.service)
         return 1;
     const QString &db = run.db;

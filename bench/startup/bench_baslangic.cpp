@@ -145,8 +145,7 @@ int runOnce(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     if (argc > 1 && qstrcmp(argv[1], "--run") == 0)
         return runOnce(argc, argv);
 
