@@ -250,10 +250,8 @@ int main(int argc, char *argv[])
         }
     }
     bench::ServiceProcess svc(bin, db, {u"--workers"_s, p.value(u"workers"_s)});
-    if (!svc.start(&error)) {
-        out() << error << Qt::endl;
+    if (!bench::startService(svc))
         return 1;
-    }
     EchoServer echo;
     if (!echo.start()) {
         out() << "cannot start the echo server" << Qt::endl;

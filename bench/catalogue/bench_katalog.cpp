@@ -112,8 +112,7 @@ bench::Stats kaydirmaOlc(Grid *grid, int adim, int adimSayisi)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"korvan-bench-katalog"_s);
     QCommandLineParser p;
@@ -138,20 +137,11 @@ int main(int argc, char *argv[])
     const QStringList texts =
         p.isSet(u"text"_s) ? p.values(u"text"_s) : QStringList{u"FREN"_s, u"FİLTRE"_s};
 
-    const QString bin = bench::serviceBinary(p.value(u"service"_s));
-    QString error;
-    const QString db =
-        bench::cachedDatabase(bin, p.value(u"db"_s), p.value(u"cache"_s),
-                              u"items-%1.db"_s.arg(items), u"%1 items"_s.arg(items), items, &error);
-    if (db.isEmpty()) {
-        out() << error << Qt::endl;
+    const bench::BenchService run = bench::startOnCachedItems(p, items);
+    if (!run.service)
         return 1;
-    }
-    bench::ServiceProcess service(bin, db);
-    if (!service.start(&error)) {
-        out() << error << Qt::endl;
-        return 1;
-    }
+    const QString &db = run.db;
+    bench::ServiceProcess &service = *run.service;
 
     katalogtesti::TestPenceresi w(service.endpoint(), 0, u"DEMO-BAYI-01"_s, u"bayi1"_s);
     if (!w.girisYapildi()) {

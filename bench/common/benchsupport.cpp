@@ -158,6 +158,51 @@ QString cachedDatabase(const QString &binary, const QString &dbOption, const QSt
     return db;
 }
 
+QString defaultCacheDir()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    return QDir(xdg.isEmpty() ? QDir::home().filePath(u".cache"_s) : xdg)
+        .filePath(u"korvan-bench"_s);
+}
+
+bool startService(ServiceProcess &service)
+{
+    QString error;
+    if (service.start(&error))
+        return true;
+    out() << error << Qt::endl;
+    return false;
+}
+
+BenchService startOnCachedDatabase(const QCommandLineParser &p, const QString &cacheName,
+                                   const QString &what, int items, const QStringList &extraSeedArgs)
+{
+    const QString binary = serviceBinary(p.value(u"service"_s));
+    BenchService run;
+    QString error;
+    run.db = cachedDatabase(binary, p.value(u"db"_s), p.value(u"cache"_s), cacheName, what, items,
+                            &error, extraSeedArgs);
+    if (run.db.isEmpty()) {
+        out() << error << Qt::endl;
+        return run;
+    }
+    auto service = std::make_unique<ServiceProcess>(binary, run.db);
+    if (startService(*service))
+        run.service = std::move(service);
+    return run;
+}
+
+BenchService startOnCachedItems(const QCommandLineParser &p, int items)
+{
+    return startOnCachedDatabase(p, u"items-%1.db"_s.arg(items), u"%1 items"_s.arg(items), items);
+}
+
+void offscreenByDefault()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 ServiceProcess::ServiceProcess(QString binary, QString db, QStringList extraArgs)
     : m_binary(std::move(binary)), m_db(std::move(db)), m_extra(std::move(extraArgs))
 {

@@ -4,6 +4,7 @@
 
 #include "channel.h"
 
+#include <QCommandLineParser>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -34,6 +35,8 @@ QTextStream &out();
 // bench.
 QString serviceBinary(const QString &fromCommandLine);
 quint16 freePort();
+// $XDG_CACHE_HOME/korvan-bench, else ~/.cache/korvan-bench.
+QString defaultCacheDir();
 
 // Seeds a new SQLite file with the given number of items. The file appears
 // only when seeding has finished, so an interrupted run leaves no half file.
@@ -66,6 +69,27 @@ private:
     quint16 m_port = 0;
     std::unique_ptr<QProcess> m_process;
 };
+
+// Starts service; false, with the reason written to out(), when it did not start.
+bool startService(ServiceProcess &service);
+
+// A bench's database and the service running on it.
+struct BenchService
+{
+    QString db;
+    std::unique_ptr<ServiceProcess> service; // null when seeding or starting failed
+};
+// The options --service, --db and --cache of p to cachedDatabase, then a service started on
+// the database; a failure of either is written to out().
+BenchService startOnCachedDatabase(const QCommandLineParser &p, const QString &cacheName,
+                                   const QString &what, int items,
+                                   const QStringList &extraSeedArgs = {});
+// The same for a database of the seed's stock items alone: "items-N.db".
+BenchService startOnCachedItems(const QCommandLineParser &p, int items);
+
+// The client benches draw offscreen unless QT_QPA_PLATFORM names a platform; before the
+// application object.
+void offscreenByDefault();
 
 struct Session
 {

@@ -42,8 +42,7 @@ double listeOlc(Tseccari &masa, const std::function<void()> &eylem)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication app(argc, argv);
     QCommandLineParser p;
     p.setApplicationDescription(u"The representative's desk with many customers"_s);
@@ -68,10 +67,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     bench::ServiceProcess service(servis, db, {u"--web-port"_s, u"0"_s});
-    if (!service.start(&hata)) {
-        out() << hata << Qt::endl;
+    if (!bench::startService(service))
         return 1;
-    }
 
     Baglanti bag(service.endpoint());
     bag.setLogin(u"temsilci1"_s, u"1234"_s);

@@ -219,10 +219,8 @@ int main(int argc, char *argv[])
 
     const QStringList workers{u"--workers"_s, p.value(u"workers"_s)};
     bench::ServiceProcess a(bin, pg, workers), b(bin, pg, workers);
-    if (!a.start(&error) || !b.start(&error)) {
-        out() << error << Qt::endl;
+    if (!bench::startService(a) || !bench::startService(b))
         return 1;
-    }
     QFile shipped(p.value(u"config"_s));
     if (!shipped.open(QIODevice::ReadOnly)) {
         out() << "cannot read " << shipped.fileName() << Qt::endl;

@@ -78,8 +78,7 @@ void yaz(const char *ad, const bench::Stats &gosterim, const bench::Stats &cagri
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"korvan-bench-gecmis"_s);
     QCommandLineParser p;
@@ -94,21 +93,13 @@ int main(int argc, char *argv[])
     });
     p.process(app);
     const int iterations = qMax(3, p.value(u"iterations"_s).toInt());
-    const QString bin = bench::serviceBinary(p.value(u"service"_s));
-    QString hata;
     // The demo data and the long history of the demo dealer.
-    const QString db = bench::cachedDatabase(bin, p.value(u"db"_s), p.value(u"cache"_s),
-                                             u"history-2000.db"_s, u"the long history"_s, 2000,
-                                             &hata, {u"--long-history"_s, u"bayi1"_s});
-    if (db.isEmpty()) {
-        out() << hata << Qt::endl;
+    const bench::BenchService run = bench::startOnCachedDatabase(
+        p, u"history-2000.db"_s, u"the long history"_s, 2000, {u"--long-history"_s, u"bayi1"_s});
+    if (!run.service)
         return 1;
-    }
-    bench::ServiceProcess service(bin, db);
-    if (!service.start(&hata)) {
-        out() << hata << Qt::endl;
-        return 1;
-    }
+    const QString &db = run.db;
+    bench::ServiceProcess &service = *run.service;
     katalogtesti::TestPenceresi w(service.endpoint(), 0, u"DEMO-BAYI-01"_s, u"bayi1"_s);
     if (!w.girisYapildi()) {
         out() << "login refused" << Qt::endl;

@@ -10,7 +10,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTextStream>
 
@@ -20,13 +19,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using bench::out;
-
-QString defaultCacheDir()
-{
-    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
-    return QDir(xdg.isEmpty() ? QDir::home().filePath(u".cache"_s) : xdg)
-        .filePath(u"korvan-bench"_s);
-}
 
 struct Mode
 {
@@ -49,7 +41,7 @@ int main(int argc, char *argv[])
         {u"service"_s, u"korvan-service binary"_s, u"path"_s},
         {u"db"_s, u"A seeded database (SQLite file or postgresql:// URL)"_s, u"url"_s},
         {u"items"_s, u"Stock items of the cached database"_s, u"n"_s, u"20000"_s},
-        {u"cache"_s, u"Folder of the cached databases"_s, u"dir"_s, defaultCacheDir()},
+        {u"cache"_s, u"Folder of the cached databases"_s, u"dir"_s, bench::defaultCacheDir()},
         {u"mbit"_s, u"Bandwidth of the line in Mbit/s, each direction"_s, u"n"_s, u"20"_s},
         {u"rtt-ms"_s, u"Round trip of the line in milliseconds"_s, u"ms"_s, u"30"_s},
         {u"iterations"_s, u"Calls per mode"_s, u"n"_s, u"20"_s},
@@ -67,20 +59,11 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    const QString bin = bench::serviceBinary(p.value(u"service"_s));
-    QString error;
-    const QString db =
-        bench::cachedDatabase(bin, p.value(u"db"_s), p.value(u"cache"_s),
-                              u"items-%1.db"_s.arg(items), u"%1 items"_s.arg(items), items, &error);
-    if (db.isEmpty()) {
-        out() << error << Qt::endl;
+    const bench::BenchService run = bench::startOnCachedItems(p, items);
+    if (!run.service)
         return 1;
-    }
-    bench::ServiceProcess svc(bin, db);
-    if (!svc.start(&error)) {
-        out() << error << Qt::endl;
-        return 1;
-    }
+    const QString &db = run.db;
+    bench::ServiceProcess &svc = *run.service;
     bench::Session session;
     try {
         session = bench::login(svc.endpoint(), login[0], login[1], login[2]);

@@ -27,12 +27,6 @@ using bench::out;
 const QStringList kDefaultTexts = {u"FREN"_s, u"YAĞ FİLTRESİ"_s, u"FRS-012"_s, u"04465"_s,
                                    u"XQZJW"_s};
 
-QString defaultCacheDir()
-{
-    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
-    return QDir(xdg.isEmpty() ? QDir::home().filePath(u".cache"_s) : xdg)
-        .filePath(u"korvan-bench"_s);
-}
 // Items in a database, or -1 when it cannot be read (an empty PostgreSQL database: no tables).
 qint64 itemCount(const QString &url)
 {
@@ -92,7 +86,7 @@ int main(int argc, char *argv[])
          u"url"_s},
         {u"items"_s, u"Stock items of the cached database and of a database seeded here"_s, u"n"_s,
          u"1000000"_s},
-        {u"cache"_s, u"Folder of the cached databases"_s, u"dir"_s, defaultCacheDir()},
+        {u"cache"_s, u"Folder of the cached databases"_s, u"dir"_s, bench::defaultCacheDir()},
         {u"iterations"_s, u"Calls per search text"_s, u"n"_s, u"200"_s},
         {u"text"_s, u"A search text (repeat for several; default: five typical ones)"_s, u"text"_s},
         {u"login"_s, u"Demo account"_s, u"id:user:password"_s, u"DEMO-BAYI-01:bayi1:1234"_s},
@@ -146,10 +140,8 @@ int main(int argc, char *argv[])
               << label(db) << ": " << db << " (" << itemCount(db) << " items)\n"
               << Qt::flush;
         bench::ServiceProcess svc(bin, db);
-        if (!svc.start(&error)) {
-            out() << error << Qt::endl;
+        if (!bench::startService(svc))
             return 1;
-        }
         wire::Endpoint e = svc.endpoint();
         e.compress = p.isSet(u"compress"_s);
         bench::Session session;

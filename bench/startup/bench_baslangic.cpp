@@ -145,8 +145,7 @@ int runOnce(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     if (argc > 1 && qstrcmp(argv[1], "--run") == 0)
         return runOnce(argc, argv);
 
@@ -178,10 +177,8 @@ int main(int argc, char *argv[])
     }
     const quint16 webPort = bench::freePort();
     bench::ServiceProcess service(binary, db, {u"--web-port"_s, QString::number(webPort)});
-    if (!service.start(&error)) {
-        out() << error << Qt::endl;
+    if (!bench::startService(service))
         return 1;
-    }
 
     // Every run gets the same fresh home, so none of them finds a remembered login.
     QTemporaryDir home;

@@ -103,10 +103,10 @@ private slots:
     void initTestCase()
     {
         QString err;
-        QVERIFY2(m_fx.start(&err), qPrintable(err));
-        m_dealer = m_fx.login(kDealer);
-        m_otherDealer = m_fx.login(kOtherDealer);
-        m_rep = m_fx.login(kRepUser);
+        QVERIFY2(
+            m_fx.startAndLogin(
+                &err, {{&m_dealer, kDealer}, {&m_otherDealer, kOtherDealer}, {&m_rep, kRepUser}}),
+            qPrintable(err));
     }
 
     void init() { m_fx.sql(u"DELETE FROM basket_lines"_s); }

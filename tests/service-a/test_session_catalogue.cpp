@@ -42,11 +42,11 @@ private slots:
     void initTestCase()
     {
         QString err;
-        QVERIFY2(m_fx.start(&err), qPrintable(err));
-        m_dealer = m_fx.login(kDealer);
-        m_otherDealer = m_fx.login(kOtherDealer);
-        m_rep = m_fx.login(kRepUser);
-        m_type4 = m_fx.login(kType4);
+        QVERIFY2(m_fx.startAndLogin(&err, {{&m_dealer, kDealer},
+                                           {&m_otherDealer, kOtherDealer},
+                                           {&m_rep, kRepUser},
+                                           {&m_type4, kType4}}),
+                 qPrintable(err));
         QVERIFY(!m_dealer.token.isEmpty());
         QVERIFY(!m_rep.token.isEmpty());
     }

@@ -24,14 +24,9 @@ private slots:
     void initTestCase()
     {
         QString err;
-        QVERIFY2(fx.start(&err), qPrintable(err));
-        try {
-            dealer = fx.login(kDealer);
-            rep = fx.login(kRepUser);
-            otherDealer = fx.login(kOtherDealer);
-        } catch (const std::exception &e) {
-            QFAIL(e.what());
-        }
+        QVERIFY2(fx.startAndLogin(
+                     &err, {{&dealer, kDealer}, {&rep, kRepUser}, {&otherDealer, kOtherDealer}}),
+                 qPrintable(err));
         QVERIFY(!dealer.token.isEmpty());
         QVERIFY(!rep.token.isEmpty());
     }

@@ -112,15 +112,11 @@ private slots:
     void initTestCase()
     {
         QString err;
-        QVERIFY2(fx.start(&err), qPrintable(err));
-        try {
-            dealer = fx.login(kDealer);
-            rep = fx.login(kRepUser);
-            type4 = fx.login(kType4);
-            otherDealer = fx.login(kOtherDealer);
-        } catch (const std::exception &e) {
-            QFAIL(e.what());
-        }
+        QVERIFY2(fx.startAndLogin(&err, {{&dealer, kDealer},
+                                         {&rep, kRepUser},
+                                         {&type4, kType4},
+                                         {&otherDealer, kOtherDealer}}),
+                 qPrintable(err));
     }
 
     // One row whose values are read by position: basket lines, new items,

@@ -64,6 +64,20 @@ bool ServiceFixture::start(QString *error, bool seed)
     }
 }
 
+bool ServiceFixture::startAndLogin(QString *error, std::initializer_list<Login> logins, bool seed)
+{
+    if (!start(error, seed))
+        return false;
+    try {
+        for (const Login &l : logins)
+            *l.session = login(l.account);
+        return true;
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
 QSqlDatabase ServiceFixture::db()
 {
     if (m_connection.isEmpty()) {

@@ -30,6 +30,14 @@ public:
     virtual ~ServiceFixture();
     // Starts the service and writes the fixture's rows; false with a message on failure.
     bool start(QString *error, bool seed = true);
+    // start(), then each session logged in with its account, in order; false with a message on
+    // failure (a refused login's included).
+    struct Login
+    {
+        TestSession *session;
+        Account account;
+    };
+    bool startAndLogin(QString *error, std::initializer_list<Login> logins, bool seed = true);
     ServiceProcess &service() { return *m_svc; }
 
     // SQL on the service's database from the test; throws std::runtime_error.

@@ -144,6 +144,27 @@ QList<ColumnDef> tarihGenisligi(QList<ColumnDef> s)
     return s;
 }
 
+// The line grids of the order detail and the balances: the sixteen shown columns, then ilk, the
+// date and the discount rates in the chooser, the chooser's other columns, and the hidden ones.
+QList<ColumnDef> siparisSatirTablosu(const Tanim &ilk, std::initializer_list<Tanim> gizliler)
+{
+    QList<ColumnDef> s = siparisSatiri();
+    s.append(sutun(ilk));
+    // clang-format off
+    ekle(s, {
+        {u"TARIH", u"Tarih", 1, Secici},
+        {u"INDIRIMORANI1", u"İn.Oranı%", 1, Secici},
+        {u"INDIRIMORANI2", u"", 1, Secici},
+        {u"INDIRIMORANI3", u"", 1, Secici},
+        {u"INDIRIMORANI4", u"", 1, Secici},
+    });
+    // clang-format on
+    ortala(s, u"INDIRIMYAZI");
+    seciciSatirlariEkle(s, u"TARIH");
+    ekle(s, gizliler);
+    return tarihGenisligi(s);
+}
+
 } // namespace
 
 void sutunGoster(QList<ColumnDef> &sutunlar, QStringView id, bool goster)
@@ -188,18 +209,7 @@ QList<ColumnDef> oncekiSutunlari()
 // The sixteen columns an order line shows at start, with their weights (sum 22).
 QList<ColumnDef> siparisSatirSutunlari()
 {
-    QList<ColumnDef> s = siparisSatiri();
-    ekle(s, {
-        {u"SIPARISNO", u"Sipariş No", 0, Secici},
-        {u"TARIH", u"Tarih", 1, Secici},
-        {u"INDIRIMORANI1", u"İn.Oranı%", 1, Secici},
-        {u"INDIRIMORANI2", u"", 1, Secici},
-        {u"INDIRIMORANI3", u"", 1, Secici},
-        {u"INDIRIMORANI4", u"", 1, Secici},
-    });
-    ortala(s, u"INDIRIMYAZI");
-    seciciSatirlariEkle(s, u"TARIH");
-    ekle(s, {
+    return siparisSatirTablosu({u"SIPARISNO", u"Sipariş No", 0, Secici}, {
         {u"SIRANO", u"", 1, Gizli},
         {u"CARINO", u"", 1, Gizli},
         {u"AKTAR", u"", 1, Gizli},
@@ -218,7 +228,6 @@ QList<ColumnDef> siparisSatirSutunlari()
         {u"TESLIM", u"", 1, Gizli},
         {u"KARGO", u"", 1, Gizli},
     });
-    return tarihGenisligi(s);
 }
 
 QList<ColumnDef> tumSiparisSutunlari()
@@ -393,18 +402,7 @@ QList<ColumnDef> tahsilatSutunlari()
 
 QList<ColumnDef> bakiyeSutunlari()
 {
-    QList<ColumnDef> s = siparisSatiri();
-    ekle(s, {
-        {u"DURUM", u"Durum", 1, Goster},
-        {u"TARIH", u"Tarih", 1, Secici},
-        {u"INDIRIMORANI1", u"İn.Oranı%", 1, Secici},
-        {u"INDIRIMORANI2", u"", 1, Secici},
-        {u"INDIRIMORANI3", u"", 1, Secici},
-        {u"INDIRIMORANI4", u"", 1, Secici},
-    });
-    ortala(s, u"INDIRIMYAZI");
-    seciciSatirlariEkle(s, u"TARIH");
-    ekle(s, {
+    QList<ColumnDef> s = siparisSatirTablosu({u"DURUM", u"Durum", 1, Goster}, {
         {u"ILKFIYAT", u"İlk Fiyat", 1, Gizli},
         {u"ELDEKI", u"Eldeki", 1, Gizli},
         {u"ALINANSIPARIS", u"", 1, Gizli},
@@ -429,7 +427,7 @@ QList<ColumnDef> bakiyeSutunlari()
         {u"STOKHAR_NO", u"", 1, Gizli},
     });
     durumResmi(s);
-    return tarihGenisligi(s);
+    return s;
 }
 
 QList<ColumnDef> raporSiparisSutunlari()

@@ -2,10 +2,8 @@
 // The tab "Önceki Siparişler": the customer's orders, reloaded in the background on every
 // showing, and its menu: the order detail, the order balances and the order movements.
 
+#include "history/gecmissayfasi.h"
 #include "records.h"
-#include "remote/dataset.h"
-
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -15,11 +13,9 @@ class QMenu;
 
 namespace korvan::client {
 
-class AnaPencereBaglami;
-class Grid;
 class Tayrinti_siparis;
 
-class OncekiSiparislerSayfasi : public QWidget
+class OncekiSiparislerSayfasi : public GecmisSekmeSayfasi
 {
     Q_OBJECT
 public:
@@ -29,7 +25,6 @@ public:
 
     // soncekiShow: the background load of OncekiSiparisler into ONCEKILER.
     void soncekiShow();
-    bool yukleniyor() const { return m_yukleme > 0; }
 
     void S1Click(); // "Siparişi İncele" (also a double click)
     void T1Click(); // "Tüm Siparişler"
@@ -46,26 +41,11 @@ public:
     std::function<void(int stokno)> siparisHareketleriAc;
     std::function<void()> siparisBakiyeleriAc;
 
-    Grid *grid() const { return m_grid; }
     DataSet &ONCEKILER() { return *m_veri; }
     QMenu *poponceki() const { return m_menu; }
 
-signals:
-    void yuklendi(bool hata);
-
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void menuGoster(const QPoint &pos);
-
-    AnaPencereBaglami &m_ana;
-    QWidget *m_pencere;
-    QWidget *m_sekme;
-    std::shared_ptr<DataSet> m_veri;
-    Grid *m_grid = nullptr;
-    QMenu *m_menu = nullptr;
-    int m_yukleme = 0;
+    void sekmeGosterildi() override { soncekiShow(); }
 };
 
 } // namespace korvan::client
