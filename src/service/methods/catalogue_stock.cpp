@@ -4,24 +4,11 @@
 #include "store/rowcursor.h"
 #include "store/store.h"
 
-#include <QScopeGuard>
-#include <QSqlDriver>
 #include <QVariant>
 
-#ifdef KORVAN_PG_DIRECT
-#include <libpq-fe.h>
-#endif
-
-#include <QLocale>
-#include <QtEndian>
-
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <cmath>
-#include <cstring>
 #include <optional>
-#include <vector>
 
 namespace korvan::service::stock {
 
@@ -97,8 +84,8 @@ struct QueryRow
     int integer() { return q.value(c++).toInt(); }
 };
 
-// A row of a RowCursor: on SQLite read without a QVariant per value, where long item lists
-// (a search answers up to a thousand rows) spend most of their time otherwise.
+// A row of a RowCursor, read without a QVariant per value where the database allows it: long
+// item lists (a search answers up to a thousand rows) spend most of their time there otherwise.
 struct CursorRow
 {
     RowCursor &q;
@@ -107,177 +94,6 @@ struct CursorRow
     double num() { return q.real(c++); }
     int integer() { return int(q.integer(c++)); }
 };
-
-#ifdef KORVAN_PG_DIRECT
-// The same on PostgreSQL, through libpq on the connection Qt SQL opened: one round trip with
-// the binds sent apart (Qt SQL prepares, executes and deallocates: three), numbers in binary
-// (no text to write and parse again), and each value read without a QVariant. A thousand
-// rows of 35 columns cost several milliseconds less so.
-enum PgType : Oid {
-    PgInt8 = 20,
-    PgInt2 = 21,
-    PgInt4 = 23,
-    PgText = 25,
-    PgFloat4 = 700,
-    PgFloat8 = 701,
-    PgBpchar = 1042,
-    PgVarchar = 1043,
-};
-
-bool readableType(Oid type)
-{
-    switch (type) {
-    case PgInt8:
-    case PgInt2:
-    case PgInt4:
-    case PgText:
-    case PgFloat4:
-    case PgFloat8:
-    case PgBpchar:
-    case PgVarchar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-struct PgRow
-{
-    const PGresult *res;
-    int row;
-    int c = 0;
-
-    template <class T> static T raw(const char *p)
-    {
-        T v;
-        std::memcpy(&v, p, sizeof v);
-        return qFromBigEndian(v);
-    }
-    // The column's value as a number, whichever of the readable types it has.
-    template <class T> T number()
-    {
-        const int col = c++;
-        const char *p = PQgetvalue(res, row, col);
-        const int n = PQgetlength(res, row, col);
-        switch (PQftype(res, col)) {
-        case PgInt2:
-            return n == 2 ? T(raw<qint16>(p)) : T();
-        case PgInt4:
-            return n == 4 ? T(raw<qint32>(p)) : T();
-        case PgInt8:
-            return n == 8 ? T(raw<qint64>(p)) : T();
-        case PgFloat4:
-            return n == 4 ? T(std::bit_cast<float>(raw<quint32>(p))) : T();
-        case PgFloat8:
-            return n == 8 ? T(std::bit_cast<double>(raw<quint64>(p))) : T();
-        default: {
-            T v{};
-            if (std::from_chars(p, p + n, v).ec != std::errc())
-                v = T();
-            return v;
-        }
-        }
-    }
-    QString str()
-    {
-        const Oid type = PQftype(res, c);
-        if (type == PgFloat4 || type == PgFloat8)
-            return QString::number(number<double>(), 'g', QLocale::FloatingPointShortest);
-        if (type != PgText && type != PgVarchar && type != PgBpchar)
-            return QString::number(number<qint64>());
-        const int col = c++;
-        return QString::fromUtf8(PQgetvalue(res, row, col), PQgetlength(res, row, col));
-    }
-    double num() { return number<double>(); }
-    int integer() { return number<int>(); }
-};
-
-PGconn *pgHandle()
-{
-    const QVariant h = Store::db().driver()->handle();
-    // Qt declares the handle as the pointer to libpq's struct behind the PGconn name.
-    if (!h.isValid() ||
-        (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
-    if (!conn || PQstatus(conn) != CONNECTION_OK)
-        return nullptr;
-    // Qt SQL reads a forward-only query row by row and leaves the end of its result unread
-    // when the query is finished early (a statement kept prepared, read for one value); it
-    // discards what is left before its next statement, and so does this.
-    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
-        while (PGresult *rest = PQgetResult(conn))
-            PQclear(rest);
-    return PQtransactionStatus(conn) == PQTRANS_ACTIVE ? nullptr : conn;
-}
-
-// sql with its positional ? binds numbered $1, $2, ... as libpq takes them; a ? in a quoted
-// literal or name stays.
-QByteArray numberedBinds(const QString &sql)
-{
-    QString out;
-    out.reserve(sql.size() + 64);
-    QChar quote;
-    int n = 0;
-    for (const QChar ch : sql) {
-        if (!quote.isNull()) {
-            if (ch == quote)
-                quote = QChar();
-        } else if (ch == u'\'' || ch == u'"') {
-            quote = ch;
-        } else if (ch == u'?') {
-            out += u'$' + QString::number(++n);
-            continue;
-        }
-        out += ch;
-    }
-    return out.toUtf8();
-}
-
-std::optional<QList<Item>> queryItemsPg(PGconn *conn, const QString &sql, const QVariantList &binds,
-                                        qsizetype expected)
-{
-    std::vector<QByteArray> values;
-    std::vector<const char *> params;
-    values.reserve(size_t(binds.size()));
-    for (const QVariant &v : binds) {
-        if (v.isNull()) {
-            values.emplace_back();
-            params.push_back(nullptr);
-            continue;
-        }
-        switch (v.metaType().id()) {
-        case QMetaType::Bool:
-            values.push_back(QByteArray::number(v.toBool() ? 1 : 0));
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            values.push_back(QByteArray::number(v.toDouble(), 'g', 17));
-            break;
-        default:
-            values.push_back(v.toString().toUtf8());
-        }
-        params.push_back(values.back().constData());
-    }
-    PGresult *res = PQexecParams(conn, numberedBinds(sql).constData(), int(params.size()), nullptr,
-                                 params.data(), nullptr, nullptr, 1);
-    const auto clear = qScopeGuard([res] { PQclear(res); });
-    if (PQresultStatus(res) != PGRES_TUPLES_OK)
-        throw ServiceError(
-            u"Veritabanı hatası: %1"_s.arg(QString::fromUtf8(PQresultErrorMessage(res)).trimmed()));
-    for (int col = 0; col < PQnfields(res); ++col)
-        if (!readableType(PQftype(res, col)))
-            return std::nullopt; // a column type not read here: Qt SQL reads it
-    const int rows = PQntuples(res);
-    QList<Item> out;
-    out.reserve(std::max<qsizetype>(expected, rows));
-    for (int i = 0; i < rows; ++i) {
-        PgRow r{res, i};
-        out.append(readItemFrom(r));
-    }
-    return out;
-}
-#endif
 
 } // namespace
 
@@ -289,27 +105,13 @@ Item readItemAt(const QSqlQuery &q, int &c)
 
 QList<Item> queryItems(const QString &sql, const QVariantList &binds, qsizetype expected)
 {
-    if (Store::dialect() == Dialect::Sqlite) {
-        RowCursor q(sql, binds);
-        QList<Item> out;
-        out.reserve(expected);
-        while (q.next()) {
-            CursorRow r{q};
-            out.append(readItemFrom(r));
-        }
-        return out;
-    }
-#ifdef KORVAN_PG_DIRECT
-    if (Store::dialect() == Dialect::Postgres)
-        if (PGconn *conn = pgHandle())
-            if (auto items = queryItemsPg(conn, sql, binds, expected))
-                return std::move(*items);
-#endif
-    QSqlQuery q = execWhole(sql, binds);
+    RowCursor q(sql, binds);
     QList<Item> out;
     out.reserve(expected);
-    while (q.next())
-        out.append(readItem(q));
+    while (q.next()) {
+        CursorRow r{q};
+        out.append(readItemFrom(r));
+    }
     return out;
 }
 
