@@ -160,47 +160,53 @@ static QVariant cellFromJson(const QJsonValue &j, ColumnType t)
 
 namespace {
 
+// An ASCII character as it stands in a JSON string: escaped where it must be.
+void appendAscii(std::string &out, char16_t c)
+{
+    static const char hex[] = "0123456789abcdef";
+    switch (c) {
+    case u'"':
+        out.append("\\\"");
+        break;
+    case u'\\':
+        out.append("\\\\");
+        break;
+    case u'\n':
+        out.append("\\n");
+        break;
+    case u'\r':
+        out.append("\\r");
+        break;
+    case u'\t':
+        out.append("\\t");
+        break;
+    case u'\b':
+        out.append("\\b");
+        break;
+    case u'\f':
+        out.append("\\f");
+        break;
+    default:
+        if (c < 0x20) {
+            out.append("\\u00");
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
+        } else {
+            out.push_back(char(c));
+        }
+    }
+}
+
 // The writer appends to a std::string (cheap single-character appends) and hands over one
 // QByteArray at the end.
 void appendJsonString(std::string &out, QStringView text)
 {
-    static const char hex[] = "0123456789abcdef";
     out.push_back('"');
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
-            switch (c) {
-            case u'"':
-                out.append("\\\"");
-                break;
-            case u'\\':
-                out.append("\\\\");
-                break;
-            case u'\n':
-                out.append("\\n");
-                break;
-            case u'\r':
-                out.append("\\r");
-                break;
-            case u'\t':
-                out.append("\\t");
-                break;
-            case u'\b':
-                out.append("\\b");
-                break;
-            case u'\f':
-                out.append("\\f");
-                break;
-            default:
-                if (c < 0x20) {
-                    out.append("\\u00");
-                    out.push_back(hex[c >> 4]);
-                    out.push_back(hex[c & 0xF]);
-                } else {
-                    out.push_back(char(c));
-                }
-            }
+            appendAscii(out, c);
             continue;
         }
         char32_t cp = c;
@@ -232,19 +238,12 @@ void appendJsonString(std::string &out, QStringView text)
 // multi-byte sequences are copied as they are.
 void appendJsonUtf8(std::string &out, QByteArrayView text)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    const auto *end = p + text.size();
-    bool ascii = true;
-    for (const auto *q = p; q != end; ++q) {
-        if (*q >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii && !text.isValidUtf8()) {
+    if (!text.isValidUtf8()) {
         appendJsonString(out, QString::fromUtf8(text));
         return;
     }
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = p + text.size();
     out.push_back('"');
     const auto *run = p;
     for (; p != end; ++p) {
@@ -253,10 +252,7 @@ void appendJsonUtf8(std::string &out, QByteArrayView text)
             continue;
         out.append(reinterpret_cast<const char *>(run), size_t(p - run));
         run = p + 1;
-        char16_t one = c;
-        std::string escaped;
-        appendJsonString(escaped, QStringView(&one, 1));
-        out.append(escaped, 1, escaped.size() - 2);
+        appendAscii(out, c);
     }
     out.append(reinterpret_cast<const char *>(run), size_t(end - run));
     out.push_back('"');

@@ -181,6 +181,21 @@ private slots:
         QCOMPARE(direct.object(), t.toJson());
         QCOMPARE(QJsonDocument::fromJson(Table().toJsonText()).object(), Table().toJson());
 
+        // Text handed over as UTF-8 is written as the same text as a QString, invalid bytes
+        // replaced as QString::fromUtf8 replaces them.
+        const QList<QByteArray> utf8Texts = {
+            QByteArray(), "plain", u"Fren \"Balatası\" \\ Ön\n\t\x01 çğış 🚗"_s.toUtf8(),
+            QByteArray("\x1f\"end\\", 7), QByteArray("bad \xff\xfe byte")};
+        TableTextWriter viaUtf8({{u"A"_s, ColumnType::String}});
+        TableTextWriter viaString({{u"A"_s, ColumnType::String}});
+        for (const QByteArray &b : utf8Texts) {
+            viaUtf8.beginRow();
+            viaUtf8.addUtf8(b);
+            viaString.beginRow();
+            viaString.add(QString::fromUtf8(b));
+        }
+        QCOMPARE(viaUtf8.finish(), viaString.finish());
+
         // A response carrying the text is read back like any other.
         Response r;
         r.resultText = "[5," + t.toJsonText() + "]";
