@@ -47,6 +47,29 @@ std::optional<ColumnType> columnTypeFromName(const QString &name)
     return *it;
 }
 
+int rawTypeId(ColumnType t)
+{
+    switch (t) {
+    case ColumnType::Int32:
+        return QMetaType::Int;
+    case ColumnType::Int64:
+        return QMetaType::LongLong;
+    case ColumnType::Double:
+        return QMetaType::Double;
+    case ColumnType::Bool:
+        return QMetaType::Bool;
+    case ColumnType::String:
+        return QMetaType::QString;
+    case ColumnType::Date:
+        return QMetaType::QDate;
+    case ColumnType::DateTime:
+        return QMetaType::QDateTime;
+    case ColumnType::Blob:
+        return QMetaType::QByteArray;
+    }
+    return QMetaType::UnknownType;
+}
+
 int Table::columnIndex(const QString &name) const
 {
     for (int i = 0; i < columns.size(); ++i)

@@ -31,6 +31,8 @@ struct Column
 // Row values are held as: int (Int32), qlonglong (Int64), double, bool,
 // QString, QDate, QDateTime, QByteArray; a null QVariant is a null value.
 using Row = QVariantList;
+// The QMetaType id a column's values are held as, by the list above.
+int rawTypeId(ColumnType t);
 
 struct Table
 {

@@ -123,30 +123,6 @@ void DataSet::resetCursor()
 
 namespace {
 
-// The value type a column's cells are held as.
-int rawTypeOf(wire::ColumnType t)
-{
-    switch (t) {
-    case wire::ColumnType::Int32:
-        return QMetaType::Int;
-    case wire::ColumnType::Int64:
-        return QMetaType::LongLong;
-    case wire::ColumnType::Double:
-        return QMetaType::Double;
-    case wire::ColumnType::Bool:
-        return QMetaType::Bool;
-    case wire::ColumnType::String:
-        return QMetaType::QString;
-    case wire::ColumnType::Date:
-        return QMetaType::QDate;
-    case wire::ColumnType::DateTime:
-        return QMetaType::QDateTime;
-    case wire::ColumnType::Blob:
-        return QMetaType::QByteArray;
-    }
-    return QMetaType::UnknownType;
-}
-
 // Freeing a long list's values costs the screen tens of milliseconds while the next list
 // waits to be shown: a long list is let go on a worker thread (Qt's shared values count
 // their references atomically, so a copy still held elsewhere stays sound).
@@ -177,7 +153,7 @@ void DataSet::loadFromTable(wire::Table &&table)
     const int n = int(m_columns.size());
     QList<int> rawTypes;
     for (const Column &c : std::as_const(m_columns))
-        rawTypes.append(rawTypeOf(c.type));
+        rawTypes.append(wire::rawTypeId(c.type));
     releaseRows(std::move(m_rows));
     m_rows = std::move(table.rows);
     for (wire::Row &row : m_rows) {
