@@ -81,6 +81,13 @@ private:
         sql(u"INSERT INTO settings(name, value) VALUES (?, ?)"_s, {ad, deger});
     }
 
+    // The firm's mail server the service delivers to: a peer on this machine.
+    void smtpSunucusu(quint16 port)
+    {
+        ayar(u"smtp_host"_s, u"127.0.0.1"_s);
+        ayar(u"smtp_port"_s, QString::number(port));
+    }
+
     std::unique_ptr<TForm1> acVeGir(const QString &bilgisayar, const QString &ad)
     {
         ortam.setBilgisayarId(bilgisayar);
@@ -216,8 +223,7 @@ private Q_SLOTS:
     {
         SmtpPeer peer;
         QVERIFY(peer.listen());
-        ayar(u"smtp_host"_s, u"127.0.0.1"_s);
-        ayar(u"smtp_port"_s, QString::number(peer.port()));
+        smtpSunucusu(peer.port());
         auto form = acVeGir(u"DEMO-BAYI-01"_s, u"BAYI1"_s);
         QVERIFY(form);
         Tmailform m(form.get(), form->bagc(), form->sbilgi());
@@ -271,8 +277,7 @@ private Q_SLOTS:
     {
         SmtpPeer peer;
         QVERIFY(peer.listen());
-        ayar(u"smtp_host"_s, u"127.0.0.1"_s);
-        ayar(u"smtp_port"_s, QString::number(peer.port()));
+        smtpSunucusu(peer.port());
         const int carino = temsilciCarisi();
         QVERIFY(carino > 0);
         const QString ad =
@@ -301,8 +306,7 @@ private Q_SLOTS:
     void sunucuKapaliykenBekler()
     {
         const quint16 port = korvan::test::ServiceProcess::freePort();
-        ayar(u"smtp_host"_s, u"127.0.0.1"_s);
-        ayar(u"smtp_port"_s, QString::number(port));
+        smtpSunucusu(port);
         auto form = acVeGir(u"DEMO-BAYI-01"_s, u"BAYI1"_s);
         QVERIFY(form);
         const int once = sql(u"SELECT COUNT(*) FROM mail_outbox"_s).toInt();
@@ -370,8 +374,7 @@ private Q_SLOTS:
     {
         SmtpPeer peer;
         QVERIFY(peer.listen());
-        ayar(u"smtp_host"_s, u"127.0.0.1"_s);
-        ayar(u"smtp_port"_s, QString::number(peer.port()));
+        smtpSunucusu(peer.port());
         auto form = acVeGir(u"DEMO-BAYI-01"_s, u"BAYI1"_s);
         QVERIFY(form);
         Tkullanicikayit k(form.get(), form->bagc(), form->sbilgi());
