@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 
 #include <cmath>
-#include <cstring>
 
 namespace korvan::wire {
 
@@ -99,12 +98,13 @@ std::optional<Response> Response::fromJson(const QByteArray &json, QString *erro
 {
     // A large table answer is read without building a JSON document of it; what follows it
     // (other results, the token) is read the general way.
-    static constexpr QByteArrayView kTableFirst = R"({"result":[{"columns":)";
-    if (directTable && json.startsWith(kTableFirst)) {
-        const qsizetype at = qsizetype(std::strlen(R"({"result":[)"));
+    static constexpr QByteArrayView kResultOpen = R"({"result":[)";
+    if (directTable && json.startsWith(kResultOpen) &&
+        QByteArrayView(json).sliced(kResultOpen.size()).startsWith(R"({"columns":)")) {
+        const qsizetype at = kResultOpen.size();
         qsizetype used = 0;
         if (auto table = Table::fromJsonText(QByteArrayView(json).sliced(at), &used)) {
-            auto r = fromJson(R"({"result":[null)" + json.sliced(at + used), error);
+            auto r = fromJson(kResultOpen.toByteArray() + "null" + json.sliced(at + used), error);
             if (r && r->ok() && !r->result.isEmpty())
                 r->firstTable = std::move(table);
             return r;
