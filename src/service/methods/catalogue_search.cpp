@@ -29,7 +29,7 @@ int positive(const QString &s)
     return ok && v > 0 ? v : 0;
 }
 
-// A LIKE pattern matching s anywhere, with the wildcards in s escaped.
+// A LIKE pattern matching s anywhere, with the wildcards in s escaped by a backslash.
 QString containsPattern(const QString &s)
 {
     QString e = s;
@@ -51,6 +51,13 @@ QString inItemOrder(const QString &filter)
 {
     return u"(SELECT s.stokno, s.search_text FROM stock_items s WHERE "_s + filter +
            u" ORDER BY s.stokno"_s;
+}
+
+// "LIKE ?" with the backslash as its escape character. PostgreSQL takes it as that by default,
+// and under a generic plan an ESCAPE clause would be applied to the bound pattern on every row.
+QString likeBind(Dialect dialect)
+{
+    return dialect == Dialect::Sqlite ? u" LIKE ? ESCAPE '\\'"_s : u" LIKE ?"_s;
 }
 
 } // namespace
@@ -76,7 +83,7 @@ SearchSql pilotSql(const QString &rawText, Dialect dialect)
     QStringList likes;
     QVariantList binds;
     for (const QString &w : words) {
-        likes << u"s.search_text LIKE ? ESCAPE '\\'"_s;
+        likes << u"s.search_text"_s + likeBind(dialect);
         binds << containsPattern(w);
     }
     // A prepared statement kept on the connection: its number of items is written in, so that
@@ -94,6 +101,11 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
         return {};
     const int wanted = limit + offset;
     const bool sqlite = dialect == Dialect::Sqlite;
+
+    // Numbers are written into the text: they steer the plan, and on PostgreSQL the statement
+    // is kept prepared (see search()), where it may come to be planned once for all binds.
+    const QString limitWanted = u" LIMIT "_s + QString::number(wanted);
+    const QString like = likeBind(dialect);
 
     // Every word must occur somewhere in the item's search text. Words of
     // three letters or more go through the trigram index; shorter ones are
@@ -130,13 +142,13 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
     QString words;
     QVariantList wordBinds;
     for (const QString &w : shortWords) {
-        words += u" AND s.search_text LIKE ? ESCAPE '\\'"_s;
+        words += u" AND s.search_text"_s + like;
         wordBinds << containsPattern(w);
     }
     if (sqlite && longWords.isEmpty()) {
         sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_items s WHERE "_s +
-               filter + words + u" LIMIT ?) w"_s;
-        binds << filterBinds << wordBinds << wanted;
+               filter + words + limitWanted + u") w"_s;
+        binds << filterBinds << wordBinds;
     } else if (sqlite) {
         QStringList terms;
         for (const QString &w : longWords)
@@ -144,17 +156,18 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
         sql +=
             u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_search "
             "JOIN stock_items s ON s.stokno = stock_search.rowid WHERE stock_search MATCH ? AND "_s +
-            filter + words + u" ORDER BY stock_search.rowid LIMIT ?)"_s;
-        binds << terms.join(u' ') << filterBinds << wordBinds << wanted;
+            filter + words + u" ORDER BY stock_search.rowid"_s + limitWanted + u')';
+        binds << terms.join(u' ') << filterBinds << wordBinds;
     } else if (longWords.isEmpty()) {
         // No word the trigram index could look up: the items are read in item order until
         // enough have matched.
         sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM "_s + inItemOrder(filter) +
-               u" OFFSET 0) s WHERE "_s + words.mid(5) + u" ORDER BY s.stokno LIMIT ?) w"_s;
-        binds << filterBinds << wordBinds << wanted;
+               u" OFFSET 0) s WHERE "_s + words.mid(5) + u" ORDER BY s.stokno"_s + limitWanted +
+               u") w"_s;
+        binds << filterBinds << wordBinds;
     } else {
         for (const QString &w : longWords) {
-            words += u" AND s.search_text LIKE ? ESCAPE '\\'"_s;
+            words += u" AND s.search_text"_s + like;
             wordBinds << containsPattern(w);
         }
         // Two ways to the first matches. The trigram index finds rare words at once, but it
@@ -171,10 +184,11 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
         QString gate;
         if (dense) {
             ctes += u"ordered AS MATERIALIZED (SELECT s.stokno FROM "_s + inItemOrder(filter) +
-                    u" LIMIT ?) s WHERE "_s + words.mid(5) +
-                    u" ORDER BY s.stokno LIMIT ?), found(enough) AS (SELECT count(*) >= ? "
-                    "FROM ordered), "_s;
-            cteBinds << filterBinds << kOrderedRows << wordBinds << wanted << wanted;
+                    u" LIMIT "_s + QString::number(kOrderedRows) + u") s WHERE "_s + words.mid(5) +
+                    u" ORDER BY s.stokno"_s + limitWanted +
+                    u"), found(enough) AS (SELECT count(*) >= "_s + QString::number(wanted) +
+                    u" FROM ordered), "_s;
+            cteBinds << filterBinds << wordBinds;
             sql += u" UNION ALL SELECT stokno, 3 FROM ordered WHERE (SELECT enough FROM found)"_s;
             gate = u" WHERE NOT (SELECT enough FROM found)"_s;
         }
@@ -182,14 +196,14 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
         // matches in the table's order are taken; the table is filled in item order, so these
         // are about the lowest item numbers.
         sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_items s WHERE "_s +
-               filter + words + u" LIMIT ?) w"_s + gate;
-        binds << filterBinds << wordBinds << wanted;
+               filter + words + limitWanted + u") w"_s + gate;
+        binds << filterBinds << wordBinds;
     }
     sql += u") SELECT "_s + (columns.isEmpty() ? u"s.stokno"_s : columns) +
            u" FROM (SELECT stokno, MIN(rnk) AS rnk FROM hits GROUP BY stokno) h "
            "JOIN stock_items s ON s.stokno = h.stokno ORDER BY h.rnk, s.code, s.stokno "
-           "LIMIT ? OFFSET ?"_s;
-    binds << limit << offset;
+           "LIMIT "_s +
+           QString::number(limit) + u" OFFSET "_s + QString::number(offset);
     return {u"WITH "_s + ctes + sql, cteBinds + binds};
 }
 
@@ -208,9 +222,11 @@ QList<Item> search(const QString &rawText, const SearchOptions &options)
             pilotMatches = scalar(pilot.sql, pilot.binds, 0).toLongLong();
         const SearchSql ranking =
             rankingSql(rawText, limit, offset, dialect, itemColumnsSql(), pilotMatches);
-        return ranking.sql.isEmpty()
-                   ? QList<Item>{}
-                   : queryItems(ranking.sql, ranking.binds, std::min(limit, 4096));
+        // Kept prepared: its texts are few (one per number of words of each length and per
+        // branch), and parsing it anew cost two milliseconds of each call.
+        return ranking.sql.isEmpty() ? QList<Item>{}
+                                     : queryItems(ranking.sql, ranking.binds, std::min(limit, 4096),
+                                                  RowCursor::Statement::Kept);
     }
     const SearchSql ranking = rankingSql(rawText, limit, offset, dialect);
     if (ranking.sql.isEmpty())

@@ -103,9 +103,10 @@ Item readItemAt(const QSqlQuery &q, int &c)
     return readItemFrom(r);
 }
 
-QList<Item> queryItems(const QString &sql, const QVariantList &binds, qsizetype expected)
+QList<Item> queryItems(const QString &sql, const QVariantList &binds, qsizetype expected,
+                       RowCursor::Statement statement)
 {
-    RowCursor q(sql, binds);
+    RowCursor q(sql, binds, statement);
     QList<Item> out;
     out.reserve(expected);
     while (q.next()) {

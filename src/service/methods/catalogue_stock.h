@@ -5,6 +5,7 @@
 
 #include "domain/pricing.h"
 #include "records.h"
+#include "store/rowcursor.h"
 #include "table.h"
 
 #include <QList>
@@ -38,7 +39,8 @@ Item readItem(const QSqlQuery &q, int first = 0);
 Item readItemAt(const QSqlQuery &q, int &col);
 // Runs a query whose columns are itemColumnsSql() and reads every row; room for expected rows
 // is made at once.
-QList<Item> queryItems(const QString &sql, const QVariantList &binds, qsizetype expected = 0);
+QList<Item> queryItems(const QString &sql, const QVariantList &binds, qsizetype expected = 0,
+                       RowCursor::Statement statement = RowCursor::Statement::OneOff);
 std::optional<Item> loadItem(int stokno);
 
 // The discounts a customer gets (all zero for 0 or an unknown customer) and

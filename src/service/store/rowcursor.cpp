@@ -3,6 +3,7 @@
 #include "domain/serviceerror.h"
 #include "store/store.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -121,6 +122,47 @@ QByteArray numberedBinds(const QString &sql)
     return out.toUtf8();
 }
 
+// Statements of Statement::Kept prepared on the thread's connection, by their text. A connection
+// opened again gets a new backend, whose process id tells it apart even when libpq reuses the
+// address of the old one.
+struct KeptStatements
+{
+    PGconn *conn = nullptr;
+    int backend = 0;
+    QHash<QByteArray, QByteArray> names;
+    int serial = 0;
+};
+thread_local KeptStatements t_kept;
+constexpr qsizetype kMaxKept = 64;
+
+// The name text is prepared under on conn, preparing it first if needed; on failure, the
+// failed result.
+QByteArray keptName(PGconn *conn, const QByteArray &text, PGresult **failure)
+{
+    if (t_kept.conn != conn || t_kept.backend != PQbackendPID(conn)) {
+        t_kept.names.clear();
+        t_kept.conn = conn;
+        t_kept.backend = PQbackendPID(conn);
+    }
+    if (const auto it = t_kept.names.constFind(text); it != t_kept.names.constEnd())
+        return *it;
+    if (t_kept.names.size() >= kMaxKept) {
+        // Texts are few (one per shape of statement); many means they carry values: start over.
+        for (const QByteArray &name : std::as_const(t_kept.names))
+            PQclear(PQexec(conn, QByteArray("DEALLOCATE " + name).constData()));
+        t_kept.names.clear();
+    }
+    const QByteArray name = "korvan_kept_" + QByteArray::number(++t_kept.serial);
+    PGresult *r = PQprepare(conn, name.constData(), text.constData(), 0, nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        *failure = r;
+        return {};
+    }
+    PQclear(r);
+    t_kept.names.insert(text, name);
+    return name;
+}
+
 template <class T> T bigEndian(const char *p)
 {
     T v;
@@ -153,7 +195,7 @@ struct RowCursor::Impl
     int row = -1;
 
     // Runs the statement; false (nothing run) when a column has a type not read here.
-    bool runPg(PGconn *conn, const QVariantList &binds)
+    bool runPg(PGconn *conn, const QVariantList &binds, Statement statement)
     {
         std::vector<QByteArray> values;
         std::vector<const char *> params;
@@ -177,8 +219,17 @@ struct RowCursor::Impl
             }
             params.push_back(values.back().constData());
         }
-        res = PQexecParams(conn, numberedBinds(sql).constData(), int(params.size()), nullptr,
-                           params.data(), nullptr, nullptr, 1);
+        const QByteArray text = numberedBinds(sql);
+        if (statement == Statement::Kept) {
+            PGresult *failure = nullptr;
+            const QByteArray name = keptName(conn, text, &failure);
+            res = name.isEmpty() ? failure
+                                 : PQexecPrepared(conn, name.constData(), int(params.size()),
+                                                  params.data(), nullptr, nullptr, 1);
+        } else {
+            res = PQexecParams(conn, text.constData(), int(params.size()), nullptr, params.data(),
+                               nullptr, nullptr, 1);
+        }
         if (PQresultStatus(res) != PGRES_TUPLES_OK) {
             const QString state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
             const QString message = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
@@ -226,7 +277,9 @@ struct RowCursor::Impl
 #endif
 };
 
-RowCursor::RowCursor(const QString &sql, const QVariantList &binds) : d(std::make_unique<Impl>())
+RowCursor::RowCursor(const QString &sql, const QVariantList &binds,
+                     [[maybe_unused]] Statement statement)
+    : d(std::make_unique<Impl>())
 {
     d->sql = sql;
 #ifdef KORVAN_SQLITE_DIRECT
@@ -266,7 +319,7 @@ RowCursor::RowCursor(const QString &sql, const QVariantList &binds) : d(std::mak
 #endif
 #ifdef KORVAN_PG_DIRECT
     if (PGconn *conn = pgHandle())
-        if (d->runPg(conn, binds))
+        if (d->runPg(conn, binds, statement))
             return;
 #endif
     // Qt's PostgreSQL driver reads a query that is not forward-only as one result, instead of

@@ -15,8 +15,19 @@ namespace korvan::service {
 class RowCursor
 {
 public:
+    enum class Statement {
+        OneOff, // parsed for this call alone
+        // Prepared once on the connection, for a statement called often with few texts:
+        // PostgreSQL then parses it once and only plans it for each call's binds, which for a
+        // long statement saves more than a millisecond. Numbers that steer the plan belong in
+        // the text, in case PostgreSQL settles on one plan for all binds. Elsewhere the same as
+        // OneOff.
+        Kept,
+    };
+
     // Runs sql with positional ? binds on the thread's connection. Throws like exec().
-    RowCursor(const QString &sql, const QVariantList &binds = {});
+    RowCursor(const QString &sql, const QVariantList &binds = {},
+              Statement statement = Statement::OneOff);
     ~RowCursor();
     RowCursor(const RowCursor &) = delete;
     RowCursor &operator=(const RowCursor &) = delete;
