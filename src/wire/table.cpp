@@ -226,8 +226,23 @@ void appendJsonString(std::string &out, QStringView text)
 {
     out.push_back('"');
     const qsizetype n = text.size();
+    const char16_t *u = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+        // A run of printable ASCII other than '"' and '\\' is copied at once.
+        qsizetype end = i;
+        while (end < n && u[end] >= 0x20 && u[end] < 0x80 && u[end] != u'"' && u[end] != u'\\')
+            ++end;
+        if (end > i) {
+            const size_t at = out.size();
+            out.resize(at + size_t(end - i));
+            char *dst = out.data() + at;
+            for (qsizetype k = i; k < end; ++k)
+                *dst++ = char(u[k]);
+            i = end;
+            if (i == n)
+                break;
+        }
+        const char16_t c = u[i];
         if (c < 0x80) {
             appendAscii(out, c);
             continue;

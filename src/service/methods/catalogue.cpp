@@ -21,35 +21,34 @@ QString nn(const QString &s)
     return s.isNull() ? u""_s : s;
 }
 
-QList<Item> itemsWhere(const QString &where, const QString &orderBy)
+QByteArray itemsWhere(const CallContext &c, int carino, ListKind kind, const QString &where,
+                      const QString &orderBy)
 {
-    return stock::queryItems(u"SELECT "_s + stock::itemColumnsSql() +
-                                 u" FROM stock_items s WHERE "_s + where + u" ORDER BY "_s +
-                                 orderBy,
-                             {});
+    return stock::queryItemTableText(u"SELECT "_s + stock::itemColumnsSql() +
+                                         u" FROM stock_items s WHERE "_s + where + u" ORDER BY "_s +
+                                         orderBy,
+                                     {}, stock::customerTerms(c, carino), kind);
 }
 
 QByteArray newItems(const CallContext &c, int carino)
 {
-    const auto items =
-        itemsWhere(stock::newItemsWhereSql(), u"s.added_on DESC, s.code, s.stokno"_s);
-    return stock::itemTableText(items, stock::customerTerms(c, carino), ListKind::Stock);
+    return itemsWhere(c, carino, ListKind::Stock, stock::newItemsWhereSql(),
+                      u"s.added_on DESC, s.code, s.stokno"_s);
 }
 
 // satici is the user type the client sends; type 4 users see no campaigns,
 // whatever the client claims for them.
 QByteArray campaignItems(const CallContext &c, int carino, int satici)
 {
-    QList<Item> items;
     if (satici != 4 && c.caller().userType != 4)
-        items = itemsWhere(stock::campaignItemsWhereSql(), u"s.code, s.stokno"_s);
-    return stock::itemTableText(items, stock::customerTerms(c, carino), ListKind::Campaign);
+        return itemsWhere(c, carino, ListKind::Campaign, stock::campaignItemsWhereSql(),
+                          u"s.code, s.stokno"_s);
+    return stock::itemTableText({}, stock::customerTerms(c, carino), ListKind::Campaign);
 }
 
 QByteArray searchTable(const CallContext &c, const QString &kod, int carino)
 {
-    return stock::itemTableText(stock::search(kod), stock::customerTerms(c, carino),
-                                ListKind::Stock);
+    return stock::searchTableText(kod, stock::customerTerms(c, carino));
 }
 
 void registerSearch(Registry &r)

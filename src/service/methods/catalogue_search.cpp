@@ -207,26 +207,49 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
     return {u"WITH "_s + ctes + sql, cteBinds + binds};
 }
 
+namespace {
+
+// PostgreSQL reads the wide rows in the ranking query itself: the rows it joins for their codes
+// are at hand, and a second statement costs a round trip and a thousand lookups. SQLite sorts
+// item numbers only and reads the wide rows afterwards by their keys (sorting a thousand whole
+// rows cost it more than reading them again).
+SearchSql postgresRanking(const QString &rawText, int limit, int offset)
+{
+    qint64 pilotMatches = 0;
+    if (const SearchSql pilot = pilotSql(rawText, Dialect::Postgres); !pilot.sql.isEmpty())
+        pilotMatches = scalar(pilot.sql, pilot.binds, 0).toLongLong();
+    return rankingSql(rawText, limit, offset, Dialect::Postgres, itemColumnsSql(), pilotMatches);
+}
+
+// Kept prepared: its texts are few (one per number of words of each length and per branch),
+// and parsing it anew cost two milliseconds of each call.
+constexpr RowCursor::Statement kRankingStatement = RowCursor::Statement::Kept;
+
+} // namespace
+
+QByteArray searchTableText(const QString &rawText, const CustomerTerms &terms)
+{
+    if (Store::dialect() != Dialect::Postgres)
+        return itemTableText(search(rawText), terms, ListKind::Stock);
+    const int limit = searchLimit();
+    const SearchSql ranking = postgresRanking(rawText, limit, 0);
+    return queryItemTableText(ranking.sql.isEmpty() ? u"SELECT "_s + itemColumnsSql() +
+                                                          u" FROM stock_items s WHERE false"_s
+                                                    : ranking.sql,
+                              ranking.binds, terms, ListKind::Stock, std::min(limit, 4096),
+                              kRankingStatement);
+}
+
 QList<Item> search(const QString &rawText, const SearchOptions &options)
 {
     const int limit = options.limit > 0 ? options.limit : searchLimit();
     const int offset = std::max(0, options.offset);
     const Dialect dialect = Store::dialect();
-    // PostgreSQL reads the wide rows in the ranking query itself: the rows it joins for their
-    // codes are at hand, and a second statement costs a round trip and a thousand lookups.
-    // SQLite sorts item numbers only and reads the wide rows afterwards by their keys (sorting
-    // a thousand whole rows cost it more than reading them again).
     if (dialect == Dialect::Postgres) {
-        qint64 pilotMatches = 0;
-        if (const SearchSql pilot = pilotSql(rawText, dialect); !pilot.sql.isEmpty())
-            pilotMatches = scalar(pilot.sql, pilot.binds, 0).toLongLong();
-        const SearchSql ranking =
-            rankingSql(rawText, limit, offset, dialect, itemColumnsSql(), pilotMatches);
-        // Kept prepared: its texts are few (one per number of words of each length and per
-        // branch), and parsing it anew cost two milliseconds of each call.
+        const SearchSql ranking = postgresRanking(rawText, limit, offset);
         return ranking.sql.isEmpty() ? QList<Item>{}
                                      : queryItems(ranking.sql, ranking.binds, std::min(limit, 4096),
-                                                  RowCursor::Statement::Kept);
+                                                  kRankingStatement);
     }
     const SearchSql ranking = rankingSql(rawText, limit, offset, dialect);
     if (ranking.sql.isEmpty())

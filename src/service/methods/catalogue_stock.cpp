@@ -230,61 +230,235 @@ const QList<Col> &stockColumns()
 
 } // namespace
 
-QByteArray itemTableText(const QList<Item> &items, const CustomerTerms &terms, ListKind kind)
+namespace {
+
+// The columns of itemColumnsSql(), by their place in it.
+enum class Field {
+    Stokno,
+    Code,
+    OemNo,
+    Oem1,
+    Oem2,
+    Oem3,
+    Oem4,
+    Name,
+    OtherName,
+    Brand,
+    Model,
+    MainGroup,
+    SubGroup,
+    Department,
+    Unit,
+    Currency,
+    ListPrice,
+    VatRate,
+    CampaignPrice,
+    Remaining,
+    ReceivedOrders,
+    PlacedOrders,
+    Campaign,
+    IsNew,
+    State,
+    BarcodeNo,
+    HasPicture,
+    Active,
+    SpecialCode,
+    ManufacturerCode,
+    Barcode,
+    PCode,
+    DpCode,
+    Colour,
+    Size,
+};
+
+// An Item's fields for writeItemRow.
+struct ItemFields
+{
+    const Item &i;
+
+    const QString &str(Field f) const
+    {
+        switch (f) {
+        case Field::Code:
+            return i.code;
+        case Field::OemNo:
+            return i.oemNo;
+        case Field::Oem1:
+            return i.oem1;
+        case Field::Oem2:
+            return i.oem2;
+        case Field::Oem3:
+            return i.oem3;
+        case Field::Oem4:
+            return i.oem4;
+        case Field::Name:
+            return i.name;
+        case Field::OtherName:
+            return i.otherName;
+        case Field::Brand:
+            return i.brand;
+        case Field::Model:
+            return i.model;
+        case Field::MainGroup:
+            return i.mainGroup;
+        case Field::SubGroup:
+            return i.subGroup;
+        case Field::Department:
+            return i.department;
+        case Field::Unit:
+            return i.unit;
+        case Field::Currency:
+            return i.currency;
+        case Field::SpecialCode:
+            return i.specialCode;
+        case Field::ManufacturerCode:
+            return i.manufacturerCode;
+        case Field::Barcode:
+            return i.barcode;
+        case Field::PCode:
+            return i.pCode;
+        case Field::DpCode:
+            return i.dpCode;
+        case Field::Colour:
+            return i.colour;
+        default:
+            return i.size;
+        }
+    }
+    void text(wire::TableTextWriter &w, Field f) const { w.add(str(f)); }
+    int integer(Field f) const
+    {
+        switch (f) {
+        case Field::Stokno:
+            return i.stokno;
+        case Field::State:
+            return i.state;
+        case Field::BarcodeNo:
+            return i.barcodeNo;
+        case Field::HasPicture:
+            return i.hasPicture;
+        case Field::IsNew:
+            return i.isNew;
+        case Field::Campaign:
+            return i.campaign;
+        default:
+            return i.active;
+        }
+    }
+    double number(Field f) const
+    {
+        switch (f) {
+        case Field::Remaining:
+            return i.remaining;
+        case Field::ReceivedOrders:
+            return i.receivedOrders;
+        case Field::PlacedOrders:
+            return i.placedOrders;
+        case Field::ListPrice:
+            return i.listPrice;
+        case Field::VatRate:
+            return i.vatRate;
+        default:
+            return i.campaignPrice;
+        }
+    }
+};
+
+// The current row of a query whose columns are itemColumnsSql(), for writeItemRow: texts go to
+// the table as the database hands them over, without a QString between.
+struct CursorFields
+{
+    RowCursor &q;
+    void text(wire::TableTextWriter &w, Field f) const { w.addUtf8(q.utf8(int(f))); }
+    int integer(Field f) const { return int(q.integer(int(f))); }
+    double number(Field f) const { return q.real(int(f)); }
+};
+
+// One row of the stock grid table, from either kind of fields.
+template <class Fields>
+void writeItemRow(wire::TableTextWriter &w, const Fields &f, const CustomerTerms &terms,
+                  ListKind kind)
+{
+    Item priced; // what the prices are made of
+    priced.listPrice = f.number(Field::ListPrice);
+    priced.vatRate = f.number(Field::VatRate);
+    priced.campaign = f.integer(Field::Campaign);
+    priced.campaignPrice = f.number(Field::CampaignPrice);
+    const Price p = priceFor(priced, terms);
+    // In the campaign list FIYAT is the campaign price and ESKIFIYAT the
+    // list price it replaces; elsewhere ESKIFIYAT repeats the list price.
+    const double fiyat = kind == ListKind::Campaign && p.k ? p.campaignPrice : p.unitPrice;
+    w.beginRow();
+    w.add(f.integer(Field::Stokno));
+    w.add(f.integer(Field::State));
+    f.text(w, Field::Code);
+    f.text(w, Field::Oem1);
+    f.text(w, Field::Oem2);
+    f.text(w, Field::Oem3);
+    f.text(w, Field::Barcode);
+    f.text(w, Field::Name);
+    f.text(w, Field::Oem4);
+    f.text(w, Field::ManufacturerCode);
+    w.add(f.integer(Field::HasPicture) ? 1 : 0);
+    w.add(f.integer(Field::BarcodeNo));
+    f.text(w, Field::OtherName);
+    f.text(w, Field::DpCode);
+    f.text(w, Field::OemNo);
+    f.text(w, Field::Unit);
+    f.text(w, Field::Brand);
+    f.text(w, Field::Model);
+    f.text(w, Field::MainGroup);
+    f.text(w, Field::SubGroup);
+    f.text(w, Field::Department);
+    f.text(w, Field::SpecialCode);
+    w.add(f.number(Field::Remaining));
+    f.text(w, Field::PCode);
+    w.add(p.vatRate);
+    w.add(f.number(Field::ReceivedOrders));
+    w.add(f.number(Field::PlacedOrders));
+    w.add(p.listPrice);
+    w.add(p.campaignPrice);
+    w.add(p.listPrice);
+    w.add(fiyat);
+    w.add(f.integer(Field::IsNew) ? 1 : 0);
+    w.add(p.k);
+    w.add(p.totalDiscount);
+    w.add(p.text);
+    w.add(p.rates[0]);
+    w.add(p.rates[1]);
+    w.add(p.rates[2]);
+    w.add(p.rates[3]);
+    w.add(p.net);
+    w.add(p.vatIncluded);
+    f.text(w, Field::Currency);
+}
+
+wire::TableTextWriter itemTableWriter(qsizetype rowsHint)
 {
     QList<wire::Column> columns;
     for (const Col &c : stockColumns())
         columns.append({QString::fromUtf16(c.name), c.type, 0});
-    wire::TableTextWriter w(columns, items.size());
-    for (const Item &i : items) {
-        const Price p = priceFor(i, terms);
-        // In the campaign list FIYAT is the campaign price and ESKIFIYAT the
-        // list price it replaces; elsewhere ESKIFIYAT repeats the list price.
-        const double fiyat = kind == ListKind::Campaign && p.k ? p.campaignPrice : p.unitPrice;
-        w.beginRow();
-        w.add(i.stokno);
-        w.add(i.state);
-        w.add(i.code);
-        w.add(i.oem1);
-        w.add(i.oem2);
-        w.add(i.oem3);
-        w.add(i.barcode);
-        w.add(i.name);
-        w.add(i.oem4);
-        w.add(i.manufacturerCode);
-        w.add(i.hasPicture ? 1 : 0);
-        w.add(i.barcodeNo);
-        w.add(i.otherName);
-        w.add(i.dpCode);
-        w.add(i.oemNo);
-        w.add(i.unit);
-        w.add(i.brand);
-        w.add(i.model);
-        w.add(i.mainGroup);
-        w.add(i.subGroup);
-        w.add(i.department);
-        w.add(i.specialCode);
-        w.add(i.remaining);
-        w.add(i.pCode);
-        w.add(p.vatRate);
-        w.add(i.receivedOrders);
-        w.add(i.placedOrders);
-        w.add(p.listPrice);
-        w.add(p.campaignPrice);
-        w.add(p.listPrice);
-        w.add(fiyat);
-        w.add(i.isNew ? 1 : 0);
-        w.add(p.k);
-        w.add(p.totalDiscount);
-        w.add(p.text);
-        w.add(p.rates[0]);
-        w.add(p.rates[1]);
-        w.add(p.rates[2]);
-        w.add(p.rates[3]);
-        w.add(p.net);
-        w.add(p.vatIncluded);
-        w.add(i.currency);
-    }
+    return wire::TableTextWriter(columns, rowsHint);
+}
+
+} // namespace
+
+QByteArray itemTableText(const QList<Item> &items, const CustomerTerms &terms, ListKind kind)
+{
+    wire::TableTextWriter w = itemTableWriter(items.size());
+    for (const Item &i : items)
+        writeItemRow(w, ItemFields{i}, terms, kind);
+    return w.finish();
+}
+
+QByteArray queryItemTableText(const QString &sql, const QVariantList &binds,
+                              const CustomerTerms &terms, ListKind kind, qsizetype rowsHint,
+                              RowCursor::Statement statement)
+{
+    RowCursor q(sql, binds, statement);
+    wire::TableTextWriter w = itemTableWriter(rowsHint);
+    while (q.next())
+        writeItemRow(w, CursorFields{q}, terms, kind);
     return w.finish();
 }
 

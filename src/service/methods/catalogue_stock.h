@@ -82,6 +82,10 @@ enum class ListKind {
 
 // The stock grid table (empty rows keep every column).
 QByteArray itemTableText(const QList<Item> &items, const CustomerTerms &terms, ListKind kind);
+// The same straight from a query whose columns are itemColumnsSql(), rows in its order.
+QByteArray queryItemTableText(const QString &sql, const QVariantList &binds,
+                              const CustomerTerms &terms, ListKind kind, qsizetype rowsHint = 0,
+                              RowCursor::Statement statement = RowCursor::Statement::OneOff);
 wire::TMobilStok mobileItem(const Item &item, const CustomerTerms &terms);
 
 // Counts shown as tab badges, defined once so the lists and the badges agree.
