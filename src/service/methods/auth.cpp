@@ -64,14 +64,16 @@ std::optional<Caller> callerFromToken(const QString &token)
     if (!user)
         return std::nullopt;
     const int userId = *user;
-    QSqlQuery q = exec(u"SELECT user_type, carino, active FROM users WHERE id = ?"_s, {userId});
-    if (!q.next() || q.value(2).toInt() != 1)
+    // Read on every call: kept prepared.
+    const auto row =
+        firstRow(u"SELECT user_type, carino, active FROM users WHERE id = ?"_s, {userId});
+    if (!row || row->at(2).toInt() != 1)
         return std::nullopt;
     Caller c;
     c.authenticated = true;
     c.userId = userId;
-    c.userType = q.value(0).toInt();
-    c.ownCustomer = q.value(1).toInt();
+    c.userType = row->at(0).toInt();
+    c.ownCustomer = row->at(1).toInt();
     return c;
 }
 

@@ -132,12 +132,11 @@ CustomerTerms customerTerms(const CallContext &ctx, int carino)
     t.campaigns = ctx.caller().userType != 4;
     if (carino == 0)
         return t;
-    QSqlQuery q =
-        exec(u"SELECT discount1, discount2, discount3, discount4 FROM customers WHERE carino = ?"_s,
-             {carino});
-    if (q.next())
+    if (const auto row = firstRow(
+            u"SELECT discount1, discount2, discount3, discount4 FROM customers WHERE carino = ?"_s,
+            {carino}))
         for (int i = 0; i < 4; ++i)
-            t.discounts[i] = std::clamp(q.value(i).toDouble(), 0.0, 100.0);
+            t.discounts[i] = std::clamp(row->at(i).toDouble(), 0.0, 100.0);
     return t;
 }
 

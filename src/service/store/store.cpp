@@ -555,6 +555,18 @@ auto cachedRun(const QString &sql, const QVariantList &binds, QSqlDatabase db, R
 
 } // namespace
 
+std::optional<QVariantList> firstRow(const QString &sql, const QVariantList &binds)
+{
+    return cachedRun(sql, binds, Store::db(), [](QSqlQuery &q) -> std::optional<QVariantList> {
+        if (!q.next())
+            return std::nullopt;
+        QVariantList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values.append(q.value(i));
+        return values;
+    });
+}
+
 QVariant scalar(const QString &sql, const QVariantList &binds, const QVariant &def, QSqlDatabase db)
 {
     return cachedRun(sql, binds, db, [&](QSqlQuery &q) { return q.next() ? q.value(0) : def; });

@@ -82,6 +82,8 @@ QSqlQuery exec(const QString &sql, const QVariantList &binds = {}, QSqlDatabase 
 // row by row (a forward-only query), which costs a result object per row on long lists.
 QSqlQuery execWhole(const QString &sql, const QVariantList &binds = {},
                     QSqlDatabase db = Store::db());
+// The first row's values, or nothing when there is no row. Like scalar(), kept prepared.
+std::optional<QVariantList> firstRow(const QString &sql, const QVariantList &binds);
 // First column of the first row, or def when there is no row.
 QVariant scalar(const QString &sql, const QVariantList &binds = {}, const QVariant &def = {},
                 QSqlDatabase db = Store::db());
