@@ -244,6 +244,20 @@ private slots:
         QCOMPARE(got.mid(0, 2), (QList<int>{kPads, kPadsSet}));
     }
 
+    // Every number of words is a statement of its own, kept prepared on PostgreSQL: more of
+    // them than are kept at once, then the first again.
+    void manyShapesOfText()
+    {
+        const QList<int> once = stocknos(search(m_dealer, u"ÖN"_s));
+        QVERIFY(once.contains(kPads));
+        QString text = u"ÖN"_s;
+        for (int words = 2; words <= 66; ++words) {
+            text += u" ÖN"_s;
+            QCOMPARE(stocknos(search(m_dealer, text)), once);
+        }
+        QCOMPARE(stocknos(search(m_dealer, u"ÖN"_s)), once);
+    }
+
     void emptyResultKeepsColumns()
     {
         const wire::Table t = search(m_dealer, u"QQZZ-YOK-BOYLE"_s);
