@@ -217,9 +217,12 @@ int main(int argc, char *argv[])
     // An empty database is seeded; seed refuses one that holds data, which is then used as it is.
     bench::seedDatabase(bin, pg, p.value(u"items"_s).toInt(), &error);
 
+    // Behind HAProxy, which names each caller in a PROXY header; one more process, called
+    // directly, for the comparison.
     const QStringList workers{u"--workers"_s, p.value(u"workers"_s)};
-    bench::ServiceProcess a(bin, pg, workers), b(bin, pg, workers);
-    if (!bench::startService(a) || !bench::startService(b))
+    const QStringList behindProxy = workers + QStringList{u"--proxy-from"_s, u"127.0.0.1"_s};
+    bench::ServiceProcess a(bin, pg, behindProxy), b(bin, pg, behindProxy), alone(bin, pg, workers);
+    if (!bench::startService(a) || !bench::startService(b) || !bench::startService(alone))
         return 1;
     QFile shipped(p.value(u"config"_s));
     if (!shipped.open(QIODevice::ReadOnly)) {
@@ -245,7 +248,7 @@ int main(int argc, char *argv[])
     }
     QThread::msleep(1500); // both nodes pass their first checks
 
-    wire::Endpoint direct = a.endpoint();
+    wire::Endpoint direct = alone.endpoint();
     wire::Endpoint viaProxy = a.endpoint();
     viaProxy.port = front;
     bench::Session session;

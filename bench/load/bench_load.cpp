@@ -398,7 +398,9 @@ int main(int argc, char **argv)
         runJobs(wire::Endpoint{u"127.0.0.1"_s, svc.port}, dealers, p.value(u"seconds"_s).toInt());
         return 0;
     }
-    const Proc a = startService(bin, db), b = startService(bin, db);
+    // HAProxy names each caller in a PROXY header.
+    const QStringList behindProxy{u"--proxy-from"_s, u"127.0.0.1"_s};
+    const Proc a = startService(bin, db, behindProxy), b = startService(bin, db, behindProxy);
     const quint16 front = bench::freePort();
     const QString cfg = dir.filePath(u"haproxy.cfg"_s);
     QFile f(cfg);

@@ -3,7 +3,9 @@
 #include "catalogue.h"
 #include "serviceprocess.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpSocket>
 #include <QtConcurrent>
 #include <QtTest>
@@ -44,6 +46,68 @@ class TestServiceProtocol : public QObject
         return wire::invoke(ch, *wire::findMethod(u"EchoString"_s), {u"çalışıyor"_s})
             .values.at(0)
             .toString();
+    }
+
+    std::unique_ptr<test::ServiceProcess> m_balanced; // behind a balancer on 127.0.0.1
+
+    static QByteArray echoFrame(const QString &text)
+    {
+        return wire::encodeFrame(QJsonDocument(QJsonObject{
+                                                   {u"method"_s, u"TServerMethods1.EchoString"_s},
+                                                   {u"params"_s, QJsonArray{text}},
+                                               })
+                                     .toJson(QJsonDocument::Compact));
+    }
+
+    static QString resultOf(const QByteArray &payload)
+    {
+        return QJsonDocument::fromJson(payload)
+            .object()
+            .value(u"result"_s)
+            .toArray()
+            .at(0)
+            .toString();
+    }
+
+    static QByteArray proxyText(const QByteArray &source)
+    {
+        return "PROXY TCP4 " + source + " 127.0.0.1 40000 9090\r\n";
+    }
+
+    // Version 2, TCP over IPv4 from source (four bytes); command 0 is the balancer's own.
+    static QByteArray proxyBinary(const QByteArray &source, char command = 1)
+    {
+        QByteArray h("\r\n\r\n\0\r\nQUIT\n", 12);
+        h += char(0x20 | command);
+        h += command ? char(0x11) : char(0x00);
+        h += '\0';
+        h += command ? char(12) : char(0);
+        if (command)
+            h += source + QByteArray::fromHex("7f0000019c402382");
+        return h;
+    }
+
+    test::ServiceProcess &balanced()
+    {
+        if (!m_balanced) {
+            m_balanced = std::make_unique<test::ServiceProcess>(test::ServiceOptions{
+                .seed = false,
+                .web = false,
+                .extraArgs = {u"--proxy-from"_s, u"127.0.0.1"_s, u"--max-per-address"_s, u"1"_s}});
+            QString err;
+            if (!m_balanced->start(&err))
+                qFatal("%s", qPrintable(err));
+        }
+        return *m_balanced;
+    }
+
+    // A connection to the service behind the balancer, its first bytes sent with a call.
+    QByteArray exchangeBehind(QTcpSocket &s, const QByteArray &header, const QString &text)
+    {
+        s.connectToHost(u"127.0.0.1"_s, balanced().port());
+        if (!s.waitForConnected(2000))
+            return {};
+        return rawExchange(s, header + echoFrame(text));
     }
 
 private slots:
@@ -173,6 +237,64 @@ private slots:
         }
         QVERIFY(m_svc->isRunning());
         QCOMPARE(echo(), u"çalışıyor"_s);
+    }
+
+    // The caller a balancer names is the one whose connections are counted (at most one per
+    // address here), not the balancer.
+    void callerNamedByBalancer_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("other");
+        QTest::addColumn<QByteArray>("againFirst");
+        QTest::newRow("text") << proxyText("203.0.113.7") << proxyText("203.0.113.8")
+                              << proxyText("203.0.113.7");
+        QTest::newRow("binary") << proxyBinary(QByteArray::fromHex("cb007109"))
+                                << proxyBinary(QByteArray::fromHex("cb00710a"))
+                                << proxyBinary(QByteArray::fromHex("cb007109"));
+    }
+    void callerNamedByBalancer()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, other);
+        QFETCH(QByteArray, againFirst);
+        QTcpSocket a, b, c;
+        QCOMPARE(resultOf(exchangeBehind(a, first, u"bir"_s)), u"bir"_s);
+        QCOMPARE(resultOf(exchangeBehind(b, other, u"iki"_s)), u"iki"_s);
+        const QString err = errorOf(exchangeBehind(c, againFirst, u"üç"_s));
+        QVERIFY2(err.contains(u"meşgul"_s), qPrintable(err));
+        // Further calls on a connection need no header.
+        QCOMPARE(resultOf(rawExchange(a, echoFrame(u"dört"_s))), u"dört"_s);
+    }
+
+    void badBalancerHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a frame without a header") << echoFrame(u"x"_s);
+        QTest::newRow("not a header") << QByteArray("HELLO WORLD\r\n");
+        QTest::newRow("unknown protocol") << QByteArray("PROXY TCP5 1.2.3.4 5.6.7.8 1 2\r\n");
+        QTest::newRow("address of another family")
+            << QByteArray("PROXY TCP4 ::1 127.0.0.1 1 2\r\n");
+        QTest::newRow("port out of range")
+            << QByteArray("PROXY TCP4 1.2.3.4 127.0.0.1 99999 2\r\n");
+        QTest::newRow("no end of line") << QByteArray("PROXY TCP4 ") + QByteArray(200, '1');
+        QByteArray version3 = proxyBinary(QByteArray::fromHex("01020304"));
+        version3[12] = char(0x31);
+        QTest::newRow("binary, version 3") << version3;
+        QByteArray shortAddresses = proxyBinary(QByteArray::fromHex("01020304"));
+        shortAddresses[15] = char(4);
+        QTest::newRow("binary, addresses cut short") << shortAddresses;
+    }
+    void badBalancerHeaders()
+    {
+        QFETCH(QByteArray, bytes);
+        QTcpSocket s;
+        s.connectToHost(u"127.0.0.1"_s, balanced().port());
+        QVERIFY(s.waitForConnected(2000));
+        const QString err = errorOf(rawExchange(s, bytes));
+        QVERIFY2(err.contains(u"Geçersiz bağlantı başlığı"_s), qPrintable(err));
+        // The balancer's own connection (its health check) still gets through.
+        QTcpSocket local;
+        QCOMPARE(resultOf(exchangeBehind(local, proxyBinary({}, 0), u"sağlam"_s)), u"sağlam"_s);
     }
 
     void manyCallsOnOneConnection()

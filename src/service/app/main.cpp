@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QTextStream>
 
 #include <csignal>
@@ -108,6 +109,10 @@ int main(int argc, char *argv[])
          QString::number(ServerOptions{}.maxConnections)},
         {u"max-per-address"_s, u"Open connections per address"_s, u"n"_s,
          QString::number(ServerOptions{}.maxPerAddress)},
+        {u"proxy-from"_s,
+         u"Load balancers (addresses or subnets, comma-separated) whose connections open with a "
+         "PROXY header naming the caller; required from them"_s,
+         u"addresses"_s},
         {u"login-lock-after"_s, u"Failed logins after which an account is locked"_s, u"n"_s,
          QString::number(LoginThrottleSettings{}.lockAfter)},
         {u"login-lock-seconds"_s, u"Length of an account lock"_s, u"s"_s,
@@ -250,6 +255,19 @@ int main(int argc, char *argv[])
     so.idleTimeoutMs = p.value(u"idle-timeout"_s).toInt();
     so.maxConnections = p.value(u"max-connections"_s).toInt();
     so.maxPerAddress = p.value(u"max-per-address"_s).toInt();
+    for (const QString &v : p.values(u"proxy-from"_s)) {
+        for (const QString &part : v.split(u',', Qt::SkipEmptyParts)) {
+            const QString t = part.trimmed();
+            QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(t);
+            if (!t.contains(u'/')) {
+                subnet.first = QHostAddress(t);
+                subnet.second = subnet.first.protocol() == QHostAddress::IPv4Protocol ? 32 : 128;
+            }
+            if (subnet.first.isNull())
+                return fail(u"--proxy-from: geçersiz adres: %1"_s.arg(t));
+            so.proxyFrom.append(subnet);
+        }
+    }
     LoginThrottleSettings lt;
     lt.lockAfter = p.value(u"login-lock-after"_s).toInt();
     lt.lockSeconds = p.value(u"login-lock-seconds"_s).toInt();

@@ -2,6 +2,7 @@
 
 #include "frame.h"
 #include "methods/auth.h"
+#include "server/proxyheader.h"
 #include "store/store.h"
 
 #include <QFile>
@@ -27,6 +28,8 @@ constexpr qint64 kSocketReadBuffer = 16 * 1024;
 constexpr qint64 kWriteBacklog = 256 * 1024;
 // How much of a large first frame is looked at for its session token.
 constexpr qint64 kTokenPeek = 1024;
+// The longest PROXY header read (version 2 with its extensions).
+constexpr qint64 kProxyHeaderPeek = 16 + 1024;
 
 // The one place where request payloads are decoded and answers encoded, per
 // direction. An answer is compressed when its request asked for it (and the
@@ -117,6 +120,8 @@ struct Server::Connection
     bool trusted = false; // an authenticated call went through
     bool closing = false;
     bool starved = false; // waits for the in-flight budget
+    bool counted = false; // in m_perAddress
+    bool awaitsProxyHeader = false;
 };
 
 Server::Server(ServerOptions options, QObject *parent)
@@ -178,6 +183,41 @@ Server::Connection *Server::oldestIdle(const QString &address) const
     return best;
 }
 
+namespace {
+
+constexpr auto kBusy = u"Sunucu meşgul, lütfen biraz sonra tekrar deneyin";
+
+bool inSubnets(const QHostAddress &address, const QList<QPair<QHostAddress, int>> &subnets)
+{
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    const QHostAddress plain = v4 ? QHostAddress(ip4) : address;
+    for (const auto &subnet : subnets)
+        if (plain.isInSubnet(subnet))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// At the per-address cap the longest idle connection of the address gives way; when none can,
+// the connection is refused (false).
+bool Server::admit(Connection *c, const QString &address)
+{
+    if (m_perAddress.value(address) >= m_options.maxPerAddress) {
+        Connection *old = oldestIdle(address);
+        if (!old) {
+            refuse(c, QString::fromUtf16(kBusy));
+            return false;
+        }
+        drop(old);
+    }
+    c->address = address;
+    c->counted = true;
+    ++m_perAddress[address];
+    return true;
+}
+
 void Server::incomingConnection(qintptr socketDescriptor)
 {
     auto *socket = new QTcpSocket(this);
@@ -185,10 +225,12 @@ void Server::incomingConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
+    // A balancer's connection is counted under the caller's address once its header names it.
+    const bool fromProxy = inSubnets(socket->peerAddress(), m_options.proxyFrom);
     const QString address = socket->peerAddress().toString();
     // At a cap the longest idle connection (of this address, or of all) gives way.
     bool full = false;
-    if (m_perAddress.value(address) >= m_options.maxPerAddress) {
+    if (!fromProxy && m_perAddress.value(address) >= m_options.maxPerAddress) {
         if (Connection *old = oldestIdle(address))
             drop(old);
         else
@@ -201,7 +243,7 @@ void Server::incomingConnection(qintptr socketDescriptor)
             full = true;
     }
     if (full) {
-        socket->write(failureFrame(u"Sunucu meşgul, lütfen biraz sonra tekrar deneyin"_s));
+        socket->write(failureFrame(QString::fromUtf16(kBusy)));
         socket->disconnectFromHost();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(2000, socket, &QObject::deleteLater);
@@ -213,10 +255,15 @@ void Server::incomingConnection(qintptr socketDescriptor)
     c->address = address;
     c->decoder = wire::FrameDecoder(m_options.frameLimit);
     c->lastActivityMs = m_clock.elapsed();
-    // The first frame is due within the deadline from the connection on.
+    // The first frame (and a balancer's header) is due within the deadline from the connection on.
     c->frameStartMs = c->lastActivityMs;
     m_connections.insert(c->id, c);
-    ++m_perAddress[address];
+    if (fromProxy) {
+        c->awaitsProxyHeader = true;
+    } else {
+        c->counted = true;
+        ++m_perAddress[address];
+    }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->setReadBufferSize(kSocketReadBuffer);
     const quint64 id = c->id;
@@ -242,10 +289,30 @@ void Server::incomingConnection(qintptr socketDescriptor)
         onReadable(c);
 }
 
+// Reads a balancer's header off the start of the connection; false while it is not whole, or
+// when the connection was refused for it.
+bool Server::takeProxyHeader(Connection *c)
+{
+    const ProxyHeader h = readProxyHeader(c->socket->peek(kProxyHeaderPeek));
+    if (h.status == ProxyHeader::Status::NeedMore)
+        return false; // the frame deadline bounds the wait
+    if (h.status == ProxyHeader::Status::Invalid) {
+        qWarning("connection from %s refused: no valid PROXY header", qUtf8Printable(c->address));
+        refuse(c, u"Geçersiz bağlantı başlığı"_s);
+        return false;
+    }
+    c->socket->skip(h.length);
+    c->awaitsProxyHeader = false;
+    c->lastActivityMs = m_clock.elapsed();
+    return admit(c, h.address.isNull() ? c->address : h.address);
+}
+
 void Server::onReadable(Connection *c)
 {
     if (c->closing || c->busy || c->socket->bytesToWrite() > kWriteBacklog)
         return; // the rest waits until the answer is out
+    if (c->awaitsProxyHeader && !takeProxyHeader(c))
+        return;
     for (;;) {
         const qint64 avail = c->socket->bytesAvailable();
         if (avail <= 0)
@@ -389,7 +456,7 @@ void Server::resumeStarved()
 void Server::drop(Connection *c)
 {
     m_connections.remove(c->id);
-    if (--m_perAddress[c->address] <= 0)
+    if (c->counted && --m_perAddress[c->address] <= 0)
         m_perAddress.remove(c->address);
     m_inFlight -= c->accounted;
     c->accounted = 0;

@@ -13,6 +13,9 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
 #include <QTcpServer>
 #include <QThreadPool>
 #include <QTimer>
@@ -37,6 +40,9 @@ struct ServerOptions
     int idleTimeoutMs = 60000;  // between calls
     int maxConnections = 8192;
     int maxPerAddress = 1024;
+    // Load balancers whose connections open with a PROXY header naming the caller (required
+    // from them), as subnets.
+    QList<QPair<QHostAddress, int>> proxyFrom;
 };
 
 class Server : public QTcpServer
@@ -55,6 +61,8 @@ protected:
 private:
     struct Connection;
     void onReadable(Connection *c);
+    bool takeProxyHeader(Connection *c);
+    bool admit(Connection *c, const QString &address);
     void take(Connection *c);
     void refuse(Connection *c, const QString &message);
     void startCall(Connection *c, QByteArray payload);
