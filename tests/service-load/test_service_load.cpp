@@ -235,6 +235,30 @@ private slots:
         QVERIFY2(!owner.first.isEmpty(), qPrintable(owner.second));
     }
 
+    // Behind a balancer a guesser's attempts reach several processes: they brake alike.
+    void brakesAreSharedByProcesses()
+    {
+        const QStringList brakes{u"--login-lock-after"_s, u"5"_s, u"--login-lock-seconds"_s,
+                                 u"30"_s};
+        test::ServiceProcess one({.items = 20, .web = false, .extraArgs = brakes});
+        QString err;
+        QVERIFY2(one.start(&err), qPrintable(err));
+        test::ServiceProcess other(
+            {.seed = false, .web = false, .extraArgs = brakes, .dbUrl = one.dbUrl()});
+        QVERIFY2(other.start(&err), qPrintable(err));
+        auto attempt = [](const wire::Endpoint &e, const QString &password) {
+            return errorOf([&] {
+                call(e, u"BuyukGetir"_s, {u"DEMO-BAYI-01"_s}, {},
+                     wire::Login{u"BAYI1"_s, password});
+            });
+        };
+        for (int i = 0; i < 3; ++i) // free, on the first process
+            QVERIFY(attempt(one.endpoint(), u"%1"_s.arg(1000 + i)).isEmpty());
+        QVERIFY(attempt(other.endpoint(), u"0000"_s).isEmpty()); // the fourth, then a wait
+        const QString braked = attempt(one.endpoint(), u"0001"_s);
+        QVERIFY2(braked.contains(u"saniye sonra"_s), qPrintable(braked));
+    }
+
     // Without the right pair the lookup tells only that the computer is known
     // and which version it needs; mail without a session is rate-limited.
     void lookupRevealsNothingPersonal()

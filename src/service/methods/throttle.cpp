@@ -1,19 +1,29 @@
 #include "methods/throttle.h"
 
+#include "store/store.h"
+
+#include <QDateTime>
 #include <QMutexLocker>
 
 #include <algorithm>
 
 namespace korvan::service {
 
+using namespace Qt::StringLiterals;
+
 namespace {
+
 constexpr int kMaxEntries = 100000;
+// Rows of login_brakes: per account and per address.
+constexpr auto kAccount = u"account";
+constexpr auto kAddress = u"address";
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
-LoginThrottle::LoginThrottle()
-{
-    m_clock.start();
-}
+} // namespace
 
 LoginThrottle &LoginThrottle::instance()
 {
@@ -33,78 +43,78 @@ LoginThrottleSettings LoginThrottle::settings() const
     return m_s;
 }
 
-int LoginThrottle::waitFor(const Entry *e, qint64 now) const
-{
-    if (!e || e->blockedUntilMs <= now)
-        return 0;
-    return int((e->blockedUntilMs - now + 999) / 1000);
-}
-
 int LoginThrottle::waitSeconds(int userId, const QString &address)
 {
-    QMutexLocker l(&m_mutex);
     const qint64 now = nowMs();
-    auto a = m_accounts.constFind(userId);
-    auto b = m_addresses.constFind(address);
-    return std::max(waitFor(a == m_accounts.constEnd() ? nullptr : &*a, now),
-                    waitFor(b == m_addresses.constEnd() ? nullptr : &*b, now));
+    const QVariant until =
+        scalar(u"SELECT MAX(blocked_until_ms) FROM login_brakes WHERE (kind = ? AND key = ?) OR "
+               "(kind = ? AND key = ?)"_s,
+               {QString::fromUtf16(kAccount), QString::number(userId), QString::fromUtf16(kAddress),
+                address},
+               0);
+    const qint64 left = until.toLongLong() - now;
+    return left > 0 ? int((left + 999) / 1000) : 0;
 }
 
-void LoginThrottle::bump(Entry &e, int freeFailures, int lockAfter, qint64 now)
+void LoginThrottle::bump(const QString &kind, const QString &key, int freeFailures, int lockAfter,
+                         qint64 now)
 {
-    if (e.failures > 0 && now - e.lastFailureMs > qint64(m_s.forgetSeconds) * 1000)
-        e.failures = 0;
-    ++e.failures;
-    e.lastFailureMs = now;
-    if (e.failures >= lockAfter) {
-        e.blockedUntilMs = now + qint64(m_s.lockSeconds) * 1000;
+    const LoginThrottleSettings s = settings();
+    // One statement counts the failure, so that callers failing at once on several
+    // processes are all counted.
+    const auto row = firstRow(
+        u"INSERT INTO login_brakes(kind, key, failures, last_failure_ms, blocked_until_ms) "
+        "VALUES (?, ?, 1, ?, 0) ON CONFLICT (kind, key) DO UPDATE SET failures = CASE WHEN "
+        "login_brakes.last_failure_ms < ? THEN 1 ELSE login_brakes.failures + 1 END, "
+        "last_failure_ms = excluded.last_failure_ms RETURNING failures"_s,
+        {kind, key, now, now - qint64(s.forgetSeconds) * 1000});
+    const int failures = row ? row->at(0).toInt() : 1;
+    if (failures >= lockAfter) {
         // After the lock the owner starts afresh, with one free attempt less.
-        e.failures = std::max(0, freeFailures - 1);
-    } else if (e.failures > freeFailures) {
-        const int step = std::min(e.failures - freeFailures - 1, 16);
-        const qint64 delay = std::min<qint64>(qint64(1) << step, m_s.maxDelaySeconds);
-        e.blockedUntilMs = now + delay * 1000;
+        exec(u"UPDATE login_brakes SET blocked_until_ms = ?, failures = ? WHERE kind = ? AND "
+             "key = ?"_s,
+             {now + qint64(s.lockSeconds) * 1000, std::max(0, freeFailures - 1), kind, key});
+    } else if (failures > freeFailures) {
+        const int step = std::min(failures - freeFailures - 1, 16);
+        const qint64 delay = std::min<qint64>(qint64(1) << step, s.maxDelaySeconds);
+        exec(u"UPDATE login_brakes SET blocked_until_ms = ? WHERE kind = ? AND key = ? AND "
+             "blocked_until_ms < ?"_s,
+             {now + delay * 1000, kind, key, now + delay * 1000});
     }
 }
 
 void LoginThrottle::failed(int userId, const QString &address)
 {
-    QMutexLocker l(&m_mutex);
-    prune();
+    const LoginThrottleSettings s = settings();
     const qint64 now = nowMs();
-    bump(m_accounts[userId], m_s.freeFailures, m_s.lockAfter, now);
-    bump(m_addresses[address], m_s.addressFree, m_s.addressLockAfter, now);
+    prune(now, s);
+    bump(QString::fromUtf16(kAccount), QString::number(userId), s.freeFailures, s.lockAfter, now);
+    bump(QString::fromUtf16(kAddress), address, s.addressFree, s.addressLockAfter, now);
 }
 
 void LoginThrottle::succeeded(int userId, const QString &address)
 {
-    QMutexLocker l(&m_mutex);
-    m_accounts.remove(userId);
+    exec(u"DELETE FROM login_brakes WHERE kind = ? AND key = ?"_s,
+         {QString::fromUtf16(kAccount), QString::number(userId)});
     // A good login from an address forgives it one failure, not all of them:
     // an attacker's own account must not wash the address clean.
-    auto b = m_addresses.find(address);
-    if (b != m_addresses.end() && b->failures > 0)
-        --b->failures;
+    exec(u"UPDATE login_brakes SET failures = failures - 1 WHERE kind = ? AND key = ? AND "
+         "failures > 0"_s,
+         {QString::fromUtf16(kAddress), address});
 }
 
-void LoginThrottle::clear()
+// Rows that no longer brake anyone go now and then; many rows (a guesser from many addresses)
+// make it sooner.
+void LoginThrottle::prune(qint64 now, const LoginThrottleSettings &s)
 {
-    QMutexLocker l(&m_mutex);
-    m_accounts.clear();
-    m_addresses.clear();
-}
-
-void LoginThrottle::prune()
-{
-    if (m_accounts.size() + m_addresses.size() < kMaxEntries)
+    qint64 last = m_lastPruneMs.load();
+    if (now - last < 60000 && ++m_failuresSincePrune < kMaxEntries / 10)
         return;
-    const qint64 now = nowMs();
-    const qint64 forget = qint64(m_s.forgetSeconds) * 1000;
-    auto stale = [&](const Entry &e) {
-        return e.blockedUntilMs <= now && now - e.lastFailureMs > forget / 4;
-    };
-    m_accounts.removeIf([&](auto it) { return stale(it.value()); });
-    m_addresses.removeIf([&](auto it) { return stale(it.value()); });
+    if (!m_lastPruneMs.compare_exchange_strong(last, now))
+        return; // another worker prunes
+    m_failuresSincePrune = 0;
+    exec(u"DELETE FROM login_brakes WHERE blocked_until_ms <= ? AND last_failure_ms < ?"_s,
+         {now, now - qint64(s.forgetSeconds) * 1000});
 }
 
 RateLimiter::RateLimiter(double capacity, double perMinute)

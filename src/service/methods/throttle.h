@@ -1,12 +1,15 @@
 #pragma once
 // Brakes on callers who try too often: failed logins per account and per
-// address, and a token bucket for methods that send mail without a session.
-// State is kept in memory, per service process, and bounded in size.
+// address, kept in the database for all service processes, and a token bucket
+// for methods that send mail without a session, kept in memory per process and
+// bounded in size.
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
 #include <QString>
+
+#include <atomic>
 
 namespace korvan::service {
 
@@ -21,6 +24,8 @@ struct LoginThrottleSettings
     int forgetSeconds = 3600; // failures older than this no longer count
 };
 
+// The brakes are kept in the database (login_brakes), shared by every process on it; calls
+// run inside the login's own transaction.
 class LoginThrottle
 {
 public:
@@ -33,26 +38,16 @@ public:
     int waitSeconds(int userId, const QString &address);
     void failed(int userId, const QString &address);
     void succeeded(int userId, const QString &address);
-    void clear();
 
 private:
-    struct Entry
-    {
-        int failures = 0;
-        qint64 lastFailureMs = 0;
-        qint64 blockedUntilMs = 0;
-    };
-    qint64 nowMs() const { return m_clock.elapsed(); }
-    void prune();
-    int waitFor(const Entry *e, qint64 now) const;
-    void bump(Entry &e, int freeFailures, int lockAfter, qint64 now);
+    LoginThrottle() = default;
+    void bump(const QString &kind, const QString &key, int freeFailures, int lockAfter, qint64 now);
+    void prune(qint64 now, const LoginThrottleSettings &s);
 
     mutable QMutex m_mutex;
     LoginThrottleSettings m_s;
-    QElapsedTimer m_clock;
-    QHash<int, Entry> m_accounts;
-    QHash<QString, Entry> m_addresses;
-    LoginThrottle();
+    std::atomic<qint64> m_lastPruneMs{0};
+    std::atomic<int> m_failuresSincePrune{0};
 };
 
 // Token buckets keyed by text: capacity calls at once, refilled at perMinute.

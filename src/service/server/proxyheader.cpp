@@ -38,7 +38,8 @@ ProxyHeader done(qsizetype length, const QHostAddress &address = {})
 // Whether bytes, shorter than start, could still become it.
 bool mayBecome(QByteArrayView bytes, const void *start, qsizetype startLength)
 {
-    return bytes.size() < startLength && std::memcmp(bytes.data(), start, size_t(bytes.size())) == 0;
+    return bytes.size() < startLength &&
+           std::memcmp(bytes.data(), start, size_t(bytes.size())) == 0;
 }
 
 bool isPort(const QByteArray &text)
