@@ -46,7 +46,7 @@ void CariEkstreSayfasi::sccariekstreShow()
         [this](bool hata) {
             if (hata)
                 return;
-            hizliEnIyiGenislik(*m_grid);
+            m_grid->bestFit();
             m_grid->setColumnWidth(u"D", 51);
         });
 }

@@ -101,68 +101,6 @@ QList<Summary> siparisOzetleri()
             {u"KALAN"_s, SummaryKind::Sum}};
 }
 
-void hizliEnIyiGenislik(Grid &grid)
-{
-    const DataSet *ds = grid.dataSet();
-    QTableView *view = grid.view();
-    const QFontMetrics fm(view->font());
-    constexpr int kPay = 2 * 4 + 2; // the cell's padding on both sides, and a hair
-    for (const QString &id : grid.visibleColumns()) {
-        const ColumnDef *def = grid.column(id);
-        const int logical = grid.columnIndex(id);
-        if (!def || logical < 0)
-            continue;
-        int w = view->horizontalHeader()->sectionSizeHint(logical);
-        const int col = ds && !def->field.isEmpty() ? ds->columnIndex(def->field) : -1;
-        if (col >= 0 && def->kind == ColumnKind::Picture) {
-            for (const QPixmap &p : def->imageList)
-                w = qMax(w, int(p.deviceIndependentSize().width()) + 8);
-        } else if (col >= 0 && (def->kind == ColumnKind::Text || def->kind == ColumnKind::Memo)) {
-            const int n = ds->recordCount();
-            QList<int> adaylar; // rows whose value may be the widest
-            if (ds->column(col).type == wire::ColumnType::String) {
-                // The three longest texts.
-                QList<std::pair<qsizetype, int>> enUzun;
-                for (int r = 0; r < n; ++r) {
-                    const qsizetype uzunluk = ds->value(r, col).toString().size();
-                    if (enUzun.size() < 3 || uzunluk > enUzun.last().first) {
-                        enUzun.append({uzunluk, r});
-                        std::sort(enUzun.begin(), enUzun.end(), std::greater<>());
-                        if (enUzun.size() > 3)
-                            enUzun.removeLast();
-                    }
-                }
-                for (const auto &[uzunluk, r] : std::as_const(enUzun))
-                    adaylar.append(r);
-            } else {
-                // The largest and the smallest value, and the first row (dates, codes).
-                int enBuyuk = -1, enKucuk = -1;
-                for (int r = 0; r < n; ++r) {
-                    const QVariant &v = ds->value(r, col);
-                    if (v.isNull())
-                        continue;
-                    const double x = v.toDouble();
-                    if (enBuyuk < 0 || x > ds->value(enBuyuk, col).toDouble())
-                        enBuyuk = r;
-                    if (enKucuk < 0 || x < ds->value(enKucuk, col).toDouble())
-                        enKucuk = r;
-                }
-                adaylar = {0, enBuyuk, enKucuk};
-            }
-            int icerik = 0;
-            for (int r : std::as_const(adaylar)) {
-                if (r < 0 || r >= n)
-                    continue;
-                for (const QString &satir : ds->displayText(r, col).split(u'\n'))
-                    icerik = qMax(icerik, fm.horizontalAdvance(satir));
-            }
-            icerik += kPay;
-            w = qMax(w, def->kind == ColumnKind::Memo ? qMin(300, icerik) : icerik);
-        }
-        grid.setColumnWidth(id, qMax(w, def->minWidth));
-    }
-}
-
 void genisligeYay(Grid &grid)
 {
     const int hedef = grid.view()->viewport()->width() - 2;

@@ -51,11 +51,6 @@ void satirMenusunuAc(Grid &grid, QMenu &menu, const QPoint &pos);
 // The footer of the order line grids: the count of lines, the sum of quantities and balances.
 QList<Summary> siparisOzetleri();
 
-// Best fit for long lists: each visible column as wide as its header and its widest value, where
-// the widest value is found without measuring every cell (the longest texts, the largest and
-// smallest numbers are measured). Memo columns stay within 300 pixels.
-void hizliEnIyiGenislik(Grid &grid);
-
 // Fits the visible columns to their content, then stretches them in proportion so that together
 // they fill the grid's width (columns that need more keep their fitted widths).
 void genisligeYay(Grid &grid);

@@ -48,7 +48,7 @@ void OncekiSiparislerSayfasi::soncekiShow()
             FloatFormatla(yeni);
         },
         [this](bool) {
-            hizliEnIyiGenislik(*m_grid);
+            m_grid->bestFit();
             m_grid->setColumnWidth(u"VERENINNOTU", 200);
             m_grid->setColumnWidth(u"ALANNOTU", 200);
         });

@@ -300,8 +300,8 @@ void Grid::bestFit()
         case ColumnKind::Custom:
         case ColumnKind::Memo:
             // Measuring a text costs far more than forming it: of a long list only the rows
-            // with the longest texts are measured.
-            for (const int row : longestTexts(l, rows))
+            // whose texts may be the widest are measured.
+            for (const int row : widestCandidates(l))
                 w = qMax(w, m_delegate->contentWidth(font, row, l));
             break;
         }
@@ -309,7 +309,47 @@ void Grid::bestFit()
     }
 }
 
-QList<int> Grid::longestTexts(int column, int rows) const
+QList<int> Grid::widestCandidates(int column) const
+{
+    const ColumnDef &def = m_model->columns().at(column);
+    const DataSet *ds = m_model->dataSet();
+    const int sc = m_model->sourceColumn(column);
+    const int rows = m_model->rowCount();
+    if (ds && sc >= 0 && !def.text) {
+        const DataSet::Column &c = ds->column(sc);
+        // A text shown as it is stored: judged by its length, over every row.
+        if (c.type == wire::ColumnType::String)
+            return longestTexts(rows,
+                                [&](int row) { return ds->value(row, sc).toString().size(); });
+        // A number in a pattern is widest at its largest or smallest value.
+        const bool patterned = c.type == wire::ColumnType::Double ||
+                               c.type == wire::ColumnType::Int32 ||
+                               c.type == wire::ColumnType::Int64;
+        if (patterned && !c.displayFormat.isEmpty()) {
+            int largest = -1, smallest = -1;
+            double high = 0, low = 0;
+            for (int vr = 0; vr < rows; ++vr) {
+                const int row = m_model->sourceRowAt(vr);
+                if (row < 0)
+                    continue;
+                const QVariant &v = ds->value(row, sc);
+                if (v.isNull())
+                    continue;
+                const double x = v.toDouble();
+                if (largest < 0 || x > high)
+                    largest = row, high = x;
+                if (smallest < 0 || x < low)
+                    smallest = row, low = x;
+            }
+            return largest < 0 ? QList<int>{} : QList<int>{largest, smallest};
+        }
+    }
+    // Any other text is formed to be judged: among the first rows only.
+    return longestTexts(qMin(rows, kBestFitRows),
+                        [&](int row) { return m_model->cellText(row, column).size(); });
+}
+
+QList<int> Grid::longestTexts(int rows, const std::function<qsizetype(int)> &length) const
 {
     constexpr int kMeasured = 24;
     struct Candidate
@@ -323,7 +363,7 @@ QList<int> Grid::longestTexts(int column, int rows) const
         const int row = m_model->sourceRowAt(vr);
         if (row < 0)
             continue;
-        const qsizetype n = m_model->cellText(row, column).size();
+        const qsizetype n = length(row);
         if (best.size() == kMeasured && n <= best.last().length)
             continue;
         const auto at =

@@ -267,8 +267,10 @@ private:
     friend class GridView;
 
     void applyColumnLayout();
-    // Source rows, among the first rows in view order, with the longest texts in a column.
-    QList<int> longestTexts(int column, int rows) const;
+    // Source rows whose texts in a column may be the widest, for best fit.
+    QList<int> widestCandidates(int column) const;
+    // Source rows, among the first rows in view order, with the longest texts by length(row).
+    QList<int> longestTexts(int rows, const std::function<qsizetype(int)> &length) const;
     void applyStyle();
     void updateFooter();
     void onCurrentChanged();
