@@ -139,6 +139,7 @@ private slots:
     void proportionalWidths_data();
     void proportionalWidths();
     void sutunlariOrantilaNarrowScreenBestFits();
+    void bestFitFindsTheWidestAnywhere();
     void groupingWithFooters();
     void sorting();
     void checkBoxClick();
@@ -426,6 +427,32 @@ void TestGrid::sutunlariOrantilaNarrowScreenBestFits()
     // Visible weights: 1 + 3 + 2 + 2 + 1 + 1 + 1 = 11; (900 - 30) / 11 = 79.
     QCOMPARE(f.grid.columnWidth(u"MARKA"), 158);
     QCOMPARE(f.grid.columnWidth(u"ADI"), 237);
+}
+
+// A long list: the widest stored text and the widest number lie far down, beyond the rows whose
+// formed texts are compared.
+void TestGrid::bestFitFindsTheWidestAnywhere()
+{
+    wire::Table t;
+    t.columns = {{u"ADI"_s, wire::ColumnType::String, 60},
+                 {u"TUTAR"_s, wire::ColumnType::Double, 0},
+                 {u"ADET"_s, wire::ColumnType::Int32, 0}};
+    const QString longName = u"Çalıştırma Motoru Kömür Takımı, Ağır Vasıta"_s;
+    for (int r = 0; r < 6000; ++r)
+        t.rows.append({r == 5990 ? longName : u"Conta"_s, r == 5995 ? -1234567.5 : 1.5, r});
+    DataSet ds;
+    ds.loadFromTable(std::move(t));
+    FloatFormatla(ds);
+    Grid grid;
+    grid.setDataSet(&ds);
+    grid.setColumns({ColumnDef{.field = u"ADI"_s, .caption = u"Ad"_s},
+                     ColumnDef{.field = u"TUTAR"_s, .caption = u"Tutar"_s},
+                     ColumnDef{.field = u"ADET"_s, .caption = u"Adet"_s}});
+    grid.bestFit();
+    const QFontMetrics fm(grid.view()->font());
+    QVERIFY(grid.columnWidth(u"ADI") > fm.horizontalAdvance(longName));
+    QVERIFY(grid.columnWidth(u"TUTAR") > fm.horizontalAdvance(ds.displayText(5995, 1)));
+    QVERIFY(grid.columnWidth(u"ADET") >= fm.horizontalAdvance(u"4999"_s));
 }
 
 void TestGrid::groupingWithFooters()
