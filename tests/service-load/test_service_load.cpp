@@ -235,7 +235,8 @@ private slots:
         QVERIFY2(!owner.first.isEmpty(), qPrintable(owner.second));
     }
 
-    // Behind a balancer a guesser's attempts reach several processes: they brake alike.
+    // Behind a balancer a guesser's attempts reach several processes: they brake alike, and
+    // count mail sent without a session alike.
     void brakesAreSharedByProcesses()
     {
         const QStringList brakes{u"--login-lock-after"_s, u"5"_s, u"--login-lock-seconds"_s,
@@ -257,6 +258,15 @@ private slots:
         QVERIFY(attempt(other.endpoint(), u"0000"_s).isEmpty()); // the fourth, then a wait
         const QString braked = attempt(one.endpoint(), u"0001"_s);
         QVERIFY2(braked.contains(u"saniye sonra"_s), qPrintable(braked));
+
+        // Mail without a session: three per computer at once, wherever they are asked for.
+        auto forgotten = [](const wire::Endpoint &e) {
+            return errorOf([&] { call(e, u"SifremiUnuttum"_s, {u"DEMO-BAYI-02"_s}); });
+        };
+        QVERIFY(forgotten(one.endpoint()).isEmpty());
+        QVERIFY(forgotten(one.endpoint()).isEmpty());
+        QVERIFY(forgotten(other.endpoint()).isEmpty());
+        QVERIFY(forgotten(other.endpoint()).contains(u"Çok sık"_s));
     }
 
     // Without the right pair the lookup tells only that the computer is known

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kMaxEntries = 100000;
+constexpr int kMaxEntries = 100000; // failures between prunings at most
 // Rows of login_brakes: per account and per address.
 constexpr auto kAccount = u"account";
 constexpr auto kAddress = u"address";
@@ -117,38 +117,40 @@ void LoginThrottle::prune(qint64 now, const LoginThrottleSettings &s)
          {now, now - qint64(s.forgetSeconds) * 1000});
 }
 
-RateLimiter::RateLimiter(double capacity, double perMinute)
-    : m_capacity(capacity), m_perMs(perMinute / 60000.0)
+RateLimiter::RateLimiter(QString name, double capacity, double perMinute)
+    : m_name(std::move(name)), m_capacity(capacity), m_perMs(perMinute / 60000.0)
 {
-    m_clock.start();
 }
 
 bool RateLimiter::allow(const QString &key)
 {
-    QMutexLocker l(&m_mutex);
-    const qint64 now = m_clock.elapsed();
-    if (m_buckets.size() >= kMaxEntries) {
-        // Full buckets carry no information: forget them.
-        m_buckets.removeIf(
-            [&](auto it) { return it->tokens + double(now - it->lastMs) * m_perMs >= m_capacity; });
-        if (m_buckets.size() >= kMaxEntries)
-            return false;
-    }
-    auto it = m_buckets.find(key);
-    if (it == m_buckets.end())
-        it = m_buckets.insert(key, Bucket{m_capacity, now});
-    it->tokens = std::min(m_capacity, it->tokens + double(now - it->lastMs) * m_perMs);
-    it->lastMs = now;
-    if (it->tokens < 1)
-        return false;
-    it->tokens -= 1;
-    return true;
+    const qint64 now = nowMs();
+    // The bucket's tokens refilled since its last call, before the cap.
+    const QString refill =
+        u"(rate_buckets.tokens + (excluded.last_ms - rate_buckets.last_ms) * %1)"_s.arg(m_perMs, 0,
+                                                                                        'g', 17);
+    const QString cap = QString::number(m_capacity, 'g', 17);
+    // One statement takes the token, so that calls at once on several processes all count.
+    const auto row = firstRow(
+        u"INSERT INTO rate_buckets(name, key, tokens, last_ms, granted) VALUES (?, ?, ?, ?, 1) "
+        "ON CONFLICT (name, key) DO UPDATE SET "
+        "granted = CASE WHEN %1 >= 1 THEN 1 ELSE 0 END, "
+        "tokens = CASE WHEN %1 >= %2 THEN %2 ELSE %1 END - CASE WHEN %1 >= 1 THEN 1 ELSE 0 END, "
+        "last_ms = excluded.last_ms RETURNING granted"_s.arg(refill, cap),
+        {m_name, key, m_capacity - 1, now});
+    prune(now);
+    return row && row->at(0).toInt() == 1;
 }
 
-void RateLimiter::clear()
+// Full buckets tell nothing: they go now and then.
+void RateLimiter::prune(qint64 now)
 {
-    QMutexLocker l(&m_mutex);
-    m_buckets.clear();
+    qint64 last = m_lastPruneMs.load();
+    if (now - last < 60000 || !m_lastPruneMs.compare_exchange_strong(last, now))
+        return;
+    exec(u"DELETE FROM rate_buckets WHERE name = ? AND tokens + (? - last_ms) * %1 >= ?"_s.arg(
+             m_perMs, 0, 'g', 17),
+         {m_name, now, m_capacity});
 }
 
 } // namespace korvan::service

@@ -1,11 +1,8 @@
 #pragma once
 // Brakes on callers who try too often: failed logins per account and per
-// address, kept in the database for all service processes, and a token bucket
-// for methods that send mail without a session, kept in memory per process and
-// bounded in size.
+// address, and token buckets for methods that send mail without a session.
+// Both are kept in the database, for every service process on it.
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QMutex>
 #include <QString>
 
@@ -50,25 +47,22 @@ private:
     std::atomic<int> m_failuresSincePrune{0};
 };
 
-// Token buckets keyed by text: capacity calls at once, refilled at perMinute.
+// Token buckets keyed by text, kept in the database (rate_buckets) for every process on it:
+// capacity calls at once, refilled at perMinute. allow() takes a token in a statement of its
+// own, to be run inside a transaction.
 class RateLimiter
 {
 public:
-    RateLimiter(double capacity, double perMinute);
+    RateLimiter(QString name, double capacity, double perMinute);
     bool allow(const QString &key);
-    void clear();
 
 private:
-    struct Bucket
-    {
-        double tokens = 0;
-        qint64 lastMs = 0;
-    };
-    QMutex m_mutex;
-    QElapsedTimer m_clock;
-    QHash<QString, Bucket> m_buckets;
+    void prune(qint64 now);
+
+    QString m_name;
     double m_capacity;
     double m_perMs;
+    std::atomic<qint64> m_lastPruneMs{0};
 };
 
 } // namespace korvan::service

@@ -60,14 +60,24 @@ bool mailLimited(const QString &name)
 
 RateLimiter &mailPerComputer()
 {
-    static RateLimiter r(3, 3);
+    static RateLimiter r(u"mail-computer"_s, 3, 3);
     return r;
 }
 
 RateLimiter &mailPerAddress()
 {
-    static RateLimiter r(10, 10);
+    static RateLimiter r(u"mail-address"_s, 10, 10);
     return r;
+}
+
+// Takes a token of both buckets, in a transaction of its own: the mail itself may be written
+// in the call's, which runs again on contention without taking another.
+bool mailAllowed(const QString &address, const QString &computer)
+{
+    CallScope scope(CallScope::Mode::Writer);
+    const bool allowed = mailPerAddress().allow(address) && mailPerComputer().allow(computer);
+    scope.commit();
+    return allowed;
 }
 
 constexpr int kCallAttempts = 8;
@@ -213,7 +223,7 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
 
         if (mailLimited(def->name) && !caller.authenticated) {
             const QString computer = request.params.at(0).toString().trimmed().left(200);
-            if (!mailPerAddress().allow(origin.address) || !mailPerComputer().allow(computer)) {
+            if (!mailAllowed(origin.address, computer)) {
                 qWarning("mail limit: %s from %s for computer %s", qUtf8Printable(def->name),
                          qUtf8Printable(origin.address), qUtf8Printable(computer));
                 return {
