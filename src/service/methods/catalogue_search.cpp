@@ -199,11 +199,12 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
                filter + words + limitWanted + u") w"_s + gate;
         binds << filterBinds << wordBinds;
     }
+    // Codes in byte order on both databases (on PostgreSQL also the cheaper comparison).
     sql += u") SELECT "_s + (columns.isEmpty() ? u"s.stokno"_s : columns) +
            u" FROM (SELECT stokno, MIN(rnk) AS rnk FROM hits GROUP BY stokno) h "
-           "JOIN stock_items s ON s.stokno = h.stokno ORDER BY h.rnk, s.code, s.stokno "
-           "LIMIT "_s +
-           QString::number(limit) + u" OFFSET "_s + QString::number(offset);
+           "JOIN stock_items s ON s.stokno = h.stokno ORDER BY h.rnk, "_s +
+           code + u", s.stokno LIMIT "_s + QString::number(limit) + u" OFFSET "_s +
+           QString::number(offset);
     return {u"WITH "_s + ctes + sql, cteBinds + binds};
 }
 
