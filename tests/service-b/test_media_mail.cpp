@@ -412,9 +412,13 @@ private slots:
         QVERIFY(smtp.dialogue.contains("Reply-To: <ayse@bayi.test>"));
         for (const QByteArray &line : smtp.dialogue.split('\n'))
             QVERIFY2(!line.trimmed().toLower().startsWith("bcc:"), line.constData());
-        const QList<QVariantList> row =
-            fx.rows(u"SELECT status, sent_at, error FROM mail_outbox ORDER BY id DESC LIMIT 1"_s);
-        QCOMPARE(row[0][0].toInt(), 1);
+        // The service marks the mail sent once the server has said goodbye: a moment after.
+        const auto last = [&] {
+            return fx.rows(
+                u"SELECT status, sent_at, error FROM mail_outbox ORDER BY id DESC LIMIT 1"_s);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(last()[0][0].toInt(), 1, 10000);
+        const QList<QVariantList> row = last();
         QVERIFY(!row[0][1].toString().isEmpty());
         QVERIFY(row[0][2].toString().isEmpty());
     }
