@@ -234,11 +234,10 @@ QByteArray searchTableText(const QString &rawText, const CustomerTerms &terms)
         return itemTableText(search(rawText), terms, ListKind::Stock);
     const int limit = searchLimit();
     const SearchSql ranking = postgresRanking(rawText, limit, 0);
-    return queryItemTableText(ranking.sql.isEmpty() ? u"SELECT "_s + itemColumnsSql() +
-                                                          u" FROM stock_items s WHERE false"_s
-                                                    : ranking.sql,
-                              ranking.binds, terms, ListKind::Stock, std::min(limit, 4096),
-                              kRankingStatement);
+    if (ranking.sql.isEmpty())
+        return itemTableText({}, terms, ListKind::Stock);
+    return queryItemTableText(ranking.sql, ranking.binds, terms, ListKind::Stock,
+                              std::min(limit, 4096), kRankingStatement);
 }
 
 QList<Item> search(const QString &rawText, const SearchOptions &options)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
 
@@ -129,22 +130,22 @@ struct KeptStatements
 {
     PGconn *conn = nullptr;
     int backend = 0;
-    QHash<QByteArray, QByteArray> names;
+    QHash<QString, QByteArray> names; // by the statement's text as given
     int serial = 0;
 };
 thread_local KeptStatements t_kept;
 constexpr qsizetype kMaxKept = 64;
 
-// The name text is prepared under on conn, preparing it first if needed; on failure, the
+// The name sql is prepared under on conn, preparing it first if needed; on failure, the
 // failed result.
-QByteArray keptName(PGconn *conn, const QByteArray &text, PGresult **failure)
+QByteArray keptName(PGconn *conn, const QString &sql, PGresult **failure)
 {
     if (t_kept.conn != conn || t_kept.backend != PQbackendPID(conn)) {
         t_kept.names.clear();
         t_kept.conn = conn;
         t_kept.backend = PQbackendPID(conn);
     }
-    if (const auto it = t_kept.names.constFind(text); it != t_kept.names.constEnd())
+    if (const auto it = t_kept.names.constFind(sql); it != t_kept.names.constEnd())
         return *it;
     if (t_kept.names.size() >= kMaxKept) {
         // Texts are few (one per shape of statement); many means they carry values: start over.
@@ -153,13 +154,13 @@ QByteArray keptName(PGconn *conn, const QByteArray &text, PGresult **failure)
         t_kept.names.clear();
     }
     const QByteArray name = "korvan_kept_" + QByteArray::number(++t_kept.serial);
-    PGresult *r = PQprepare(conn, name.constData(), text.constData(), 0, nullptr);
+    PGresult *r = PQprepare(conn, name.constData(), numberedBinds(sql).constData(), 0, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         *failure = r;
         return {};
     }
     PQclear(r);
-    t_kept.names.insert(text, name);
+    t_kept.names.insert(sql, name);
     return name;
 }
 
@@ -184,10 +185,11 @@ struct RowCursor::Impl
 
     [[noreturn]] void fail() const
     {
-        const int code = sqlite3_extended_errcode(db);
-        const bool contention = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
-        throw InternalError(u"%1: %2"_s.arg(sql, QString::fromUtf8(sqlite3_errmsg(db))),
-                            contention);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        const QString primaryCode = QString::number(sqlite3_extended_errcode(db) & 0xFF);
+        throw InternalError(
+            u"%1: %2"_s.arg(sql, message),
+            isContention(QSqlError({}, message, QSqlError::StatementError, primaryCode)));
     }
 #endif
 #ifdef KORVAN_PG_DIRECT
@@ -219,26 +221,24 @@ struct RowCursor::Impl
             }
             params.push_back(values.back().constData());
         }
-        const QByteArray text = numberedBinds(sql);
         if (statement == Statement::Kept) {
             PGresult *failure = nullptr;
-            const QByteArray name = keptName(conn, text, &failure);
+            const QByteArray name = keptName(conn, sql, &failure);
             res = name.isEmpty() ? failure
                                  : PQexecPrepared(conn, name.constData(), int(params.size()),
                                                   params.data(), nullptr, nullptr, 1);
         } else {
-            res = PQexecParams(conn, text.constData(), int(params.size()), nullptr, params.data(),
-                               nullptr, nullptr, 1);
+            res = PQexecParams(conn, numberedBinds(sql).constData(), int(params.size()), nullptr,
+                               params.data(), nullptr, nullptr, 1);
         }
         if (PQresultStatus(res) != PGRES_TUPLES_OK) {
             const QString state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
             const QString message = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
             PQclear(res);
             res = nullptr;
-            // Serialization failure, deadlock, lock not available: the call may run again.
-            const bool contention =
-                state == u"40001"_s || state == u"40P01"_s || state == u"55P03"_s;
-            throw InternalError(u"%1: %2"_s.arg(sql, message), contention);
+            throw InternalError(
+                u"%1: %2"_s.arg(sql, message),
+                isContention(QSqlError({}, message, QSqlError::StatementError, state)));
         }
         for (int col = 0; col < PQnfields(res); ++col) {
             if (!readableType(PQftype(res, col))) {

@@ -560,8 +560,10 @@ std::optional<QVariantList> firstRow(const QString &sql, const QVariantList &bin
     return cachedRun(sql, binds, Store::db(), [](QSqlQuery &q) -> std::optional<QVariantList> {
         if (!q.next())
             return std::nullopt;
+        const int columns = q.record().count();
         QVariantList values;
-        for (int i = 0; i < q.record().count(); ++i)
+        values.reserve(columns);
+        for (int i = 0; i < columns; ++i)
             values.append(q.value(i));
         return values;
     });
