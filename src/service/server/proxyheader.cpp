@@ -26,13 +26,7 @@ ProxyHeader invalid()
 
 ProxyHeader done(qsizetype length, const QHostAddress &address = {})
 {
-    QString text;
-    if (!address.isNull()) {
-        bool v4 = false;
-        const quint32 ip4 = address.toIPv4Address(&v4); // an IPv4 address mapped into IPv6 too
-        text = v4 ? QHostAddress(ip4).toString() : address.toString();
-    }
-    return {Status::Done, length, text};
+    return {Status::Done, length, address.isNull() ? QString() : plainAddress(address).toString()};
 }
 
 // Whether bytes, shorter than start, could still become it.
@@ -112,6 +106,13 @@ ProxyHeader readBinary(QByteArrayView bytes)
 }
 
 } // namespace
+
+QHostAddress plainAddress(const QHostAddress &address)
+{
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip4) : address;
+}
 
 ProxyHeader readProxyHeader(QByteArrayView bytes)
 {

@@ -5,6 +5,7 @@
 // otherwise share the balancer's address, and so its login brakes and connection caps.
 
 #include <QByteArrayView>
+#include <QHostAddress>
 #include <QString>
 
 namespace korvan::service {
@@ -25,5 +26,8 @@ struct ProxyHeader
 
 // Reads the header at the start of bytes.
 ProxyHeader readProxyHeader(QByteArrayView bytes);
+
+// The address as IPv4 when it is an IPv4 address mapped into IPv6.
+QHostAddress plainAddress(const QHostAddress &address);
 
 } // namespace korvan::service

@@ -189,9 +189,7 @@ constexpr auto kBusy = u"Sunucu meşgul, lütfen biraz sonra tekrar deneyin";
 
 bool inSubnets(const QHostAddress &address, const QList<QPair<QHostAddress, int>> &subnets)
 {
-    bool v4 = false;
-    const quint32 ip4 = address.toIPv4Address(&v4);
-    const QHostAddress plain = v4 ? QHostAddress(ip4) : address;
+    const QHostAddress plain = plainAddress(address);
     for (const auto &subnet : subnets)
         if (plain.isInSubnet(subnet))
             return true;
@@ -200,17 +198,25 @@ bool inSubnets(const QHostAddress &address, const QList<QPair<QHostAddress, int>
 
 } // namespace
 
-// At the per-address cap the longest idle connection of the address gives way; when none can,
-// the connection is refused (false).
+// Room for one more connection of address: at the per-address cap its longest idle connection
+// gives way; false when none can.
+bool Server::makeRoomFor(const QString &address)
+{
+    if (m_perAddress.value(address) < m_options.maxPerAddress)
+        return true;
+    Connection *old = oldestIdle(address);
+    if (!old)
+        return false;
+    drop(old);
+    return true;
+}
+
+// Counts c under address, or refuses it (false) when the address has no room.
 bool Server::admit(Connection *c, const QString &address)
 {
-    if (m_perAddress.value(address) >= m_options.maxPerAddress) {
-        Connection *old = oldestIdle(address);
-        if (!old) {
-            refuse(c, QString::fromUtf16(kBusy));
-            return false;
-        }
-        drop(old);
+    if (!makeRoomFor(address)) {
+        refuse(c, QString::fromUtf16(kBusy));
+        return false;
     }
     c->address = address;
     c->counted = true;
@@ -229,13 +235,7 @@ void Server::incomingConnection(qintptr socketDescriptor)
     const bool fromProxy = inSubnets(socket->peerAddress(), m_options.proxyFrom);
     const QString address = socket->peerAddress().toString();
     // At a cap the longest idle connection (of this address, or of all) gives way.
-    bool full = false;
-    if (!fromProxy && m_perAddress.value(address) >= m_options.maxPerAddress) {
-        if (Connection *old = oldestIdle(address))
-            drop(old);
-        else
-            full = true;
-    }
+    bool full = !fromProxy && !makeRoomFor(address);
     if (!full && m_connections.size() >= m_options.maxConnections) {
         if (Connection *old = oldestIdle(QString()))
             drop(old);
@@ -391,7 +391,7 @@ void Server::startCall(Connection *c, QByteArray payload)
         const qint64 n = payload.size() + 4;
         c->accounted -= n;
         m_inFlight -= n;
-        c->socket->write(failureFrame(u"Sunucu meşgul, lütfen biraz sonra tekrar deneyin"_s));
+        c->socket->write(failureFrame(QString::fromUtf16(kBusy)));
         resumeStarved();
         return;
     }

@@ -62,6 +62,7 @@ private:
     struct Connection;
     void onReadable(Connection *c);
     bool takeProxyHeader(Connection *c);
+    bool makeRoomFor(const QString &address);
     bool admit(Connection *c, const QString &address);
     void take(Connection *c);
     void refuse(Connection *c, const QString &message);
