@@ -57,9 +57,8 @@ int LoginThrottle::waitSeconds(int userId, const QString &address)
 }
 
 void LoginThrottle::bump(const QString &kind, const QString &key, int freeFailures, int lockAfter,
-                         qint64 now)
+                         qint64 now, const LoginThrottleSettings &s)
 {
-    const LoginThrottleSettings s = settings();
     // One statement counts the failure, so that callers failing at once on several
     // processes are all counted.
     const auto row = firstRow(
@@ -88,8 +87,9 @@ void LoginThrottle::failed(int userId, const QString &address)
     const LoginThrottleSettings s = settings();
     const qint64 now = nowMs();
     prune(now, s);
-    bump(QString::fromUtf16(kAccount), QString::number(userId), s.freeFailures, s.lockAfter, now);
-    bump(QString::fromUtf16(kAddress), address, s.addressFree, s.addressLockAfter, now);
+    bump(QString::fromUtf16(kAccount), QString::number(userId), s.freeFailures, s.lockAfter, now,
+         s);
+    bump(QString::fromUtf16(kAddress), address, s.addressFree, s.addressLockAfter, now, s);
 }
 
 void LoginThrottle::succeeded(int userId, const QString &address)

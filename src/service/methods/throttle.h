@@ -38,7 +38,8 @@ public:
 
 private:
     LoginThrottle() = default;
-    void bump(const QString &kind, const QString &key, int freeFailures, int lockAfter, qint64 now);
+    void bump(const QString &kind, const QString &key, int freeFailures, int lockAfter, qint64 now,
+              const LoginThrottleSettings &s);
     void prune(qint64 now, const LoginThrottleSettings &s);
 
     mutable QMutex m_mutex;
