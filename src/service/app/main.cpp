@@ -1,3 +1,4 @@
+#include "bridge/bridgecommands.h"
 #include "methods/auth.h"
 #include "methods/requests.h"
 #include "methods/smtp.h"
@@ -68,6 +69,8 @@ int usage(const QCommandLineParser &p)
              "tests\n"
              "  requests                    list the pending requests (no passwords)\n"
              "  apply-request <id>          set a user's password from a password-change request\n"
+             "  import KIND FILE            load the firm's data from CSV (import --help)\n"
+             "  export orders|requests|payments  write what has not gone out yet (export --help)\n"
           << Qt::flush;
     return 2;
 }
@@ -82,6 +85,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"korvan-service"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVAN_VERSION));
     std::signal(SIGPIPE, SIG_IGN);
+    if (const int code = bridge::runBridgeCommand(app.arguments()); code >= 0)
+        return code;
 
     QCommandLineParser p;
     p.setApplicationDescription(u"Korvan B2B order service"_s);
