@@ -12,11 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QTime>
 
 #include <cmath>
@@ -113,6 +115,7 @@ private:
     void prepareStatements();
     void insertRow(QVariantList &&row);
     void flushInserts();
+    void writeChanges();
     void deactivateMissing();
     QString keyOf(const QVariantList &keyValues) const;
     // Whether written column i is compared and updated on a stored row.
@@ -152,6 +155,10 @@ private:
     std::optional<QSqlQuery> m_update;
     std::optional<QSqlQuery> m_insertFull;
     std::vector<QVariantList> m_inserts;
+    // The changes found while reading, written after the file is read whole and found sound:
+    // the writer's lock is held for the writing only, not for reading and comparing.
+    QTemporaryFile m_spool;
+    QDataStream m_spoolOut;
     int m_batch = 500;
     QDir m_filesDir;
     QElapsedTimer m_clock;
@@ -743,20 +750,53 @@ void Importer::flush()
                 continue;
             }
             ++m_result.changed;
-            if (!writing || !m_update)
+            if (writing)
+                m_spoolOut << quint8(1) << (*found)[0] << write;
+            continue;
+        }
+        ++m_result.added;
+        if (writing)
+            m_spoolOut << quint8(2) << write;
+    }
+    if (m_spoolOut.status() != QDataStream::Ok)
+        throw ServiceError(u"geçici dosya yazılamadı: %1"_s.arg(m_spool.errorString()));
+    showProgress(false);
+}
+
+// The second pass, in the one transaction: the changes the first pass found, written.
+void Importer::writeChanges()
+{
+    const int fileColumns = int(m_uses.size());
+    if (!m_spool.flush() || !m_spool.seek(0))
+        throw ServiceError(u"geçici dosya okunamadı: %1"_s.arg(m_spool.errorString()));
+    QDataStream in(&m_spool);
+    in.setVersion(QDataStream::Qt_6_4);
+    qint64 done = 0;
+    while (!in.atEnd()) {
+        quint8 op = 0;
+        QVariant pk;
+        QVariantList write;
+        in >> op;
+        if (op == 1)
+            in >> pk;
+        in >> write;
+        if (in.status() != QDataStream::Ok)
+            throw ServiceError(u"geçici dosya okunamadı"_s);
+        ++done;
+        if (m_o.progress && m_progress && done % 20000 == 0)
+            m_progress(u"\r%1 satır yazıldı   "_s.arg(done));
+        if (op == 1) {
+            if (!m_update)
                 continue;
             int k = 0;
             for (int i = 0; i < m_writeColumns.size(); ++i)
                 if (updated(i))
                     m_update->bindValue(k++, write[i]);
-            m_update->bindValue(k, (*found)[0]);
+            m_update->bindValue(k, pk);
             if (!m_update->exec())
                 throw InternalError(u"import update: %1"_s.arg(m_update->lastError().text()));
             continue;
         }
-        ++m_result.added;
-        if (!writing)
-            continue;
         for (int i = 0; i < fileColumns; ++i) {
             if (m_writeColumns[i] != m_kind.pkColumn || m_kind.numbering != RowNumbering::NextMax)
                 continue;
@@ -780,11 +820,9 @@ void Importer::flush()
         }
         insertRow(std::move(write));
     }
-    if (m_result.faultCount == 0)
-        flushInserts();
-    else
-        m_inserts.clear();
-    showProgress(false);
+    flushInserts();
+    if (m_o.progress && m_progress && done >= 20000)
+        m_progress(u"\r%1 satır yazıldı   \n"_s.arg(done));
 }
 
 void Importer::deactivateMissing()
@@ -884,17 +922,30 @@ ImportResult Importer::run()
         return finish();
     m_batch = m_keyUses.size() == 1 ? 500 : 50;
 
+    if (!m_spool.open()) {
+        fault(0, {}, u"geçici dosya açılamadı: %1"_s.arg(m_spool.errorString()));
+        return finish();
+    }
+    m_spoolOut.setDevice(&m_spool);
+    m_spoolOut.setVersion(QDataStream::Qt_6_4);
+
+    // One import at a time on a database: what the first pass finds must still hold when the
+    // second writes it.
+    std::unique_ptr<QLockFile> fileLock;
     try {
         m_db = Store::db();
-        Transaction tx(m_db);
-        if (Store::dialect() == Dialect::Postgres)
-            exec(u"SELECT pg_advisory_xact_lock(7160816)"_s, {}, m_db);
+        if (Store::dialect() == Dialect::Postgres) {
+            exec(u"SELECT pg_advisory_lock(7160816)"_s, {}, m_db);
+        } else {
+            QString path = Store::url();
+            if (path.startsWith(u"sqlite:"_s))
+                path = path.mid(7);
+            fileLock = std::make_unique<QLockFile>(path + u".import-lock"_s);
+            fileLock->setStaleLockTime(0);
+            if (!fileLock->lock())
+                throw ServiceError(u"başka bir yükleme sürüyor ve kilit alınamadı"_s);
+        }
         prepareStatements();
-        if (m_kind.numbering == RowNumbering::NextMax)
-            m_nextNumber =
-                scalar(u"SELECT COALESCE(MAX(%1), 0) FROM %2"_s.arg(m_kind.pkColumn, m_kind.table),
-                       {}, 0, m_db)
-                    .toLongLong();
         while (reader.next(&fields)) {
             if (reader.badField() >= 0) {
                 const int i = reader.badField();
@@ -912,7 +963,15 @@ ImportResult Importer::run()
             fault(reader.recordNumber() + 1, {}, reader.error());
         flush();
         showProgress(true);
+        m_lookupFull.reset();
+        Transaction tx(m_db);
         if (m_result.faultCount == 0) {
+            if (m_kind.numbering == RowNumbering::NextMax)
+                m_nextNumber = scalar(u"SELECT COALESCE(MAX(%1), 0) FROM %2"_s.arg(m_kind.pkColumn,
+                                                                                   m_kind.table),
+                                      {}, 0, m_db)
+                                   .toLongLong();
+            writeChanges();
             if (m_o.full)
                 deactivateMissing();
             for (const QString &after : m_kind.after) {
@@ -924,7 +983,6 @@ ImportResult Importer::run()
                 }
             }
         }
-        m_lookupFull.reset();
         m_update.reset();
         m_insertFull.reset();
         if (m_result.faultCount == 0 && !m_o.dryRun)
