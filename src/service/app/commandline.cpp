@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 
+#include "app/databasecheck.h"
 #include "domain/serviceerror.h"
 #include "store/store.h"
 
@@ -77,14 +78,16 @@ int usageError(const QString &message)
     return 2;
 }
 
-int openDatabase(const CommandLine &cl)
+// Opens the database for writing and brings its schema up to date; throws CommandFailure.
+void openDatabase(const CommandLine &cl, const QString &command)
 {
+    const QString url = cl.databaseUrl();
+    refuseForeignDatabaseAsRoot(url, command);
+    checkFilesWritable(url);
     QString error;
-    if (!Store::configure(cl.databaseUrl(), &error) || !Store::migrate(&error)) {
-        err() << "korvan-service: " << error << Qt::endl;
-        return 1;
-    }
-    return 0;
+    if (!Store::configure(url, &error) || !Store::migrate(&error))
+        throw CommandFailure{error};
+    checkWritable(url);
 }
 
 } // namespace
@@ -179,10 +182,8 @@ int run(const QStringList &arguments, std::span<const OptionDef> options,
 
     const CommandLine cl(p, args);
     try {
-        if (command->needs == Needs::Database) {
-            if (const int rc = openDatabase(cl))
-                return rc;
-        }
+        if (command->needs == Needs::Database)
+            openDatabase(cl, command->name);
         return command->run(cl);
     } catch (const CommandFailure &f) {
         err() << "korvan-service: " << f.message << Qt::endl;

@@ -43,6 +43,8 @@ ServerOptions serverOptions(const CommandLine &cl)
     ServerOptions so;
     so.port = quint16(cl.whole(u"port"_s));
     so.bindAddress = cl.value(u"bind"_s);
+    if (QHostAddress(so.bindAddress).isNull())
+        throw CommandFailure{u"--bind must be an IP address, not \"%1\""_s.arg(so.bindAddress), 2};
     so.workers = int(cl.whole(u"workers"_s));
     so.frameLimit = cl.whole(u"frame-limit"_s);
     so.preAuthFrameLimit = cl.whole(u"pre-auth-frame-limit"_s);
@@ -77,7 +79,7 @@ int serveCommand(const CommandLine &cl)
     if (const auto webPort = quint16(cl.whole(u"web-port"_s)); webPort != 0) {
         web = std::make_unique<WebHost>(WebOptions{so.bindAddress, webPort});
         if (!web->start(&error))
-            err() << "korvan-service: web host not started: " << error << Qt::endl;
+            throw CommandFailure{u"web host: %1 (is another program on that port?)"_s.arg(error)};
     }
     Server server(so);
     if (!server.start(&error))
