@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -25,6 +26,12 @@ OptionDef wholeOption(const QString &name, const QString &description, const QSt
                       qint64 defaultValue, qint64 min, qint64 max)
 {
     return {name, description, valueName, QString::number(defaultValue), true, min, max};
+}
+
+OptionDef choiceOption(const QString &name, const QString &description, const QString &valueName,
+                       const QString &defaultValue, const QStringList &choices)
+{
+    return {name, description, valueName, defaultValue, false, 0, 0, choices};
 }
 
 OptionDef switchOption(const QString &name, const QString &description)
@@ -92,9 +99,63 @@ void openDatabase(const CommandLine &cl, const QString &command)
 
 } // namespace
 
-CommandLine::CommandLine(const QCommandLineParser &parser, QStringList args)
-    : m_parser(parser), m_args(std::move(args))
+// What is wrong with value for option o; empty when nothing.
+static QString badValue(const OptionDef &o, const QString &value)
 {
+    if (!o.choices.isEmpty()) {
+        if (o.choices.contains(value))
+            return {};
+        return u"--%1 must be one of %2, not \"%3\""_s.arg(o.name, o.choices.join(u", "_s), value);
+    }
+    if (!o.whole || parseWhole(value, o.min, o.max))
+        return {};
+    return u"--%1 must be %2, not \"%3\""_s.arg(o.name, wholeRange(o.min, o.max), value);
+}
+
+CommandLine::CommandLine(const QCommandLineParser &parser, std::span<const OptionDef> options,
+                         QStringList args)
+    : m_parser(&parser), m_options(options), m_args(std::move(args))
+{
+}
+
+bool CommandLine::readConfig(QString *error)
+{
+    if (!m_parser->isSet(u"config"_s))
+        return true;
+    const QString path = m_parser->value(u"config"_s);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = u"%1: %2"_s.arg(path, f.errorString());
+        return false;
+    }
+    QHash<QString, QString> read;
+    int lineNumber = 0;
+    while (!f.atEnd()) {
+        ++lineNumber;
+        QString line = QString::fromUtf8(f.readLine());
+        if (const qsizetype hash = line.indexOf(u'#'); hash >= 0)
+            line.truncate(hash);
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        const QString name = line.left(eq).trimmed();
+        const auto o = std::find_if(m_options.begin(), m_options.end(),
+                                    [&](const OptionDef &d) { return d.name == name; });
+        const auto where = u"%1:%2: "_s.arg(path).arg(lineNumber);
+        if (eq < 0 || o == m_options.end() || o->valueName.isEmpty() || name == u"config"_s) {
+            *error = where + u"not a setting: %1"_s.arg(line);
+            return false;
+        }
+        const QString value = line.mid(eq + 1).trimmed();
+        if (const QString bad = badValue(*o, value); !bad.isEmpty()) {
+            *error = where + bad;
+            return false;
+        }
+        read.insert(name, value);
+    }
+    m_config = read;
+    return true;
 }
 
 qint64 CommandLine::wholeArg(qsizetype i, const QString &what, qint64 min, qint64 max) const
@@ -108,22 +169,26 @@ qint64 CommandLine::wholeArg(qsizetype i, const QString &what, qint64 min, qint6
 
 bool CommandLine::isSet(const QString &option) const
 {
-    return m_parser.isSet(option);
+    return m_parser->isSet(option) || m_config.contains(option);
 }
 
 QString CommandLine::value(const QString &option) const
 {
-    return m_parser.value(option);
+    if (!m_parser->isSet(option) && m_config.contains(option))
+        return m_config.value(option);
+    return m_parser->value(option);
 }
 
 QStringList CommandLine::values(const QString &option) const
 {
-    return m_parser.values(option);
+    if (!m_parser->isSet(option) && m_config.contains(option))
+        return {m_config.value(option)};
+    return m_parser->values(option);
 }
 
 qint64 CommandLine::whole(const QString &option) const
 {
-    return m_parser.value(option).trimmed().toLongLong();
+    return value(option).trimmed().toLongLong();
 }
 
 QString CommandLine::databaseUrl() const
@@ -161,12 +226,9 @@ int run(const QStringList &arguments, std::span<const OptionDef> options,
     // Every whole-number option, given or defaulted, before anything is touched: an unset
     // variable in an environment file arrives as an empty value.
     for (const OptionDef &o : options) {
-        if (!o.whole)
-            continue;
         for (const QString &v : p.values(o.name)) {
-            if (!parseWhole(v, o.min, o.max))
-                return usageError(
-                    u"--%1 must be %2, not \"%3\""_s.arg(o.name, wholeRange(o.min, o.max), v));
+            if (const QString bad = badValue(o, v); !bad.isEmpty())
+                return usageError(bad);
         }
     }
 
@@ -180,7 +242,9 @@ int run(const QStringList &arguments, std::span<const OptionDef> options,
         return usageError(
             u"usage: korvan-service %1 %2"_s.arg(command->name, command->arguments).trimmed());
 
-    const CommandLine cl(p, args);
+    CommandLine cl(p, options, args);
+    if (QString error; !cl.readConfig(&error))
+        return usageError(error);
     try {
         if (command->needs == Needs::Database)
             openDatabase(cl, command->name);

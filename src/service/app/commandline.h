@@ -4,6 +4,7 @@
 // command runs, and a command runs only once its name and its number of
 // arguments are right, so a mistyped command line touches nothing.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,7 @@ struct OptionDef
     bool whole = false;   // a whole number between min and max
     qint64 min = 0;
     qint64 max = 0;
+    QStringList choices; // when not empty: the only values allowed
 };
 
 // An option with a text value (a path, an address, a URL).
@@ -31,6 +33,9 @@ OptionDef textOption(const QString &name, const QString &description, const QStr
 // An option whose value must be a whole number in [min, max].
 OptionDef wholeOption(const QString &name, const QString &description, const QString &valueName,
                       qint64 defaultValue, qint64 min, qint64 max);
+// An option whose value must be one of choices.
+OptionDef choiceOption(const QString &name, const QString &description, const QString &valueName,
+                       const QString &defaultValue, const QStringList &choices);
 // A switch: given or not.
 OptionDef switchOption(const QString &name, const QString &description);
 
@@ -60,10 +65,18 @@ struct CommandFailure
     int exitCode = 1;
 };
 
+// Options come from the command line, then from the settings file named by --config
+// ("name = value" lines with the options' long names, '#' opening a comment), then from
+// their defaults.
 class CommandLine
 {
 public:
-    CommandLine(const QCommandLineParser &parser, QStringList args);
+    CommandLine(const QCommandLineParser &parser, std::span<const OptionDef> options,
+                QStringList args);
+
+    // Reads the --config file (again); false with the reason when it cannot be read or holds
+    // an unknown option or a bad value, and then the settings read before stay.
+    bool readConfig(QString *error);
 
     // The arguments after the command's name.
     const QStringList &args() const { return m_args; }
@@ -71,6 +84,7 @@ public:
     // Argument i as a whole number in [min, max]; otherwise a failure with exit code 2.
     qint64 wholeArg(qsizetype i, const QString &what, qint64 min, qint64 max) const;
 
+    // Given on the command line or in the settings file.
     bool isSet(const QString &option) const;
     QString value(const QString &option) const;
     QStringList values(const QString &option) const;
@@ -81,8 +95,10 @@ public:
     QString databaseUrl() const;
 
 private:
-    const QCommandLineParser &m_parser;
+    const QCommandLineParser *m_parser;
+    std::span<const OptionDef> m_options;
     QStringList m_args;
+    QHash<QString, QString> m_config; // from the --config file
 };
 
 QTextStream &out();
