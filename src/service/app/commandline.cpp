@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QTextStream>
 
 #include <algorithm>
@@ -26,6 +27,14 @@ OptionDef wholeOption(const QString &name, const QString &description, const QSt
                       qint64 defaultValue, qint64 min, qint64 max)
 {
     return {name, description, valueName, QString::number(defaultValue), true, min, max};
+}
+
+OptionDef addressOption(const QString &name, const QString &description, const QString &valueName,
+                        const QString &defaultValue)
+{
+    OptionDef o{name, description, valueName, defaultValue};
+    o.address = true;
+    return o;
 }
 
 OptionDef choiceOption(const QString &name, const QString &description, const QString &valueName,
@@ -102,6 +111,11 @@ void openDatabase(const CommandLine &cl, const QString &command)
 // What is wrong with value for option o; empty when nothing.
 static QString badValue(const OptionDef &o, const QString &value)
 {
+    if (o.address) {
+        if (!QHostAddress(value).isNull())
+            return {};
+        return u"--%1 must be an IP address, not \"%2\""_s.arg(o.name, value);
+    }
     if (!o.choices.isEmpty()) {
         if (o.choices.contains(value))
             return {};

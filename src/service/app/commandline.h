@@ -25,6 +25,7 @@ struct OptionDef
     qint64 min = 0;
     qint64 max = 0;
     QStringList choices; // when not empty: the only values allowed
+    bool address = false; // an IPv4 or IPv6 address
 };
 
 // An option with a text value (a path, an address, a URL).
@@ -33,6 +34,9 @@ OptionDef textOption(const QString &name, const QString &description, const QStr
 // An option whose value must be a whole number in [min, max].
 OptionDef wholeOption(const QString &name, const QString &description, const QString &valueName,
                       qint64 defaultValue, qint64 min, qint64 max);
+// An option whose value must be an IP address.
+OptionDef addressOption(const QString &name, const QString &description, const QString &valueName,
+                        const QString &defaultValue);
 // An option whose value must be one of choices.
 OptionDef choiceOption(const QString &name, const QString &description, const QString &valueName,
                        const QString &defaultValue, const QStringList &choices);

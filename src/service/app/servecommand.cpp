@@ -49,19 +49,11 @@ QList<QPair<QHostAddress, int>> proxySubnets(const QStringList &values)
     return subnets;
 }
 
-QString address(const CommandLine &cl, const QString &option)
-{
-    const QString a = cl.value(option);
-    if (QHostAddress(a).isNull())
-        throw CommandFailure{u"--%1 must be an IP address, not \"%2\""_s.arg(option, a), 2};
-    return a;
-}
-
 ServerOptions serverOptions(const CommandLine &cl)
 {
     ServerOptions so;
     so.port = quint16(cl.whole(u"port"_s));
-    so.bindAddress = address(cl, u"bind"_s);
+    so.bindAddress = cl.value(u"bind"_s);
     so.workers = int(cl.whole(u"workers"_s));
     so.frameLimit = cl.whole(u"frame-limit"_s);
     so.preAuthFrameLimit = cl.whole(u"pre-auth-frame-limit"_s);
@@ -181,7 +173,7 @@ int serveCommand(const CommandLine &given)
     std::unique_ptr<AdminHost> admin;
     if (const auto adminPort = quint16(cl.whole(u"admin-port"_s)); adminPort != 0) {
         AdminOptions ao;
-        ao.bindAddress = address(cl, u"admin-bind"_s);
+        ao.bindAddress = cl.value(u"admin-bind"_s);
         ao.port = adminPort;
         ao.outboxAlarmSeconds = int(cl.whole(u"outbox-alarm-age"_s));
         admin = std::make_unique<AdminHost>(ao);
