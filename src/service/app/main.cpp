@@ -2,6 +2,7 @@
 
 #include "app/commandline.h"
 #include "app/commands.h"
+#include "bridge/bridgecommands.h"
 #include "methods/throttle.h"
 #include "server/server.h"
 
@@ -78,5 +79,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"korvan-service"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVAN_VERSION));
     std::signal(SIGPIPE, SIG_IGN);
+    if (const int code = bridge::runBridgeCommand(app.arguments()); code >= 0)
+        return code;
     return run(QCoreApplication::arguments(), kOptions, kCommands, u"Korvan B2B order service"_s);
 }
