@@ -278,7 +278,11 @@ int main(int argc, char *argv[])
     std::unique_ptr<WebHost> web;
     const quint16 webPort = quint16(p.value(u"web-port"_s).toUInt());
     if (webPort != 0) {
-        web = std::make_unique<WebHost>(WebOptions{so.bindAddress, webPort});
+        WebOptions wo;
+        wo.bindAddress = so.bindAddress;
+        wo.port = webPort;
+        wo.proxyFrom = so.proxyFrom;
+        web = std::make_unique<WebHost>(wo);
         if (!web->start(&error))
             err() << "korvan-service: web host not started: " << error << Qt::endl;
     }
