@@ -166,7 +166,11 @@ int serveCommand(const CommandLine &given)
     // The web host first: whoever finds the order port open finds the web pages too.
     std::unique_ptr<WebHost> web;
     if (const auto webPort = quint16(cl.whole(u"web-port"_s)); webPort != 0) {
-        web = std::make_unique<WebHost>(WebOptions{so.bindAddress, webPort});
+        WebOptions wo;
+        wo.bindAddress = so.bindAddress;
+        wo.port = webPort;
+        wo.proxyFrom = so.proxyFrom;
+        web = std::make_unique<WebHost>(wo);
         if (!web->start(&error))
             throw CommandFailure{u"web host: %1 (is another program on that port?)"_s.arg(error)};
     }
