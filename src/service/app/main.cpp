@@ -56,6 +56,13 @@ const OptionDef kOptions[] = {
     wholeOption(u"rep"_s, u"Representative number for adduser"_s, u"n"_s, 0, 0, kIntMax),
 };
 
+// import and export parse their own options (bridge/bridgecommands.cpp).
+int bridgeCommand(const CommandLine &)
+{
+    const int code = bridge::runBridgeCommand(QCoreApplication::arguments());
+    return code >= 0 ? code : 2;
+}
+
 // One line per command: name, arguments, summary, fewest and most arguments, what it needs, function.
 const CommandDef kCommands[] = {
     {u"serve"_s, {}, u"start the order service (and the web host)"_s, 0, 0, Needs::Database, serveCommand},
@@ -66,6 +73,9 @@ const CommandDef kCommands[] = {
     {u"loaddealers"_s, u"<n>"_s, u"add dealers yuk1..yukN (computers YUK-1..N) for load tests"_s, 1, 1, Needs::Database, loaddealersCommand},
     {u"requests"_s, {}, u"list the pending requests (no passwords)"_s, 0, 0, Needs::Database, requestsCommand},
     {u"apply-request"_s, u"<id>"_s, u"set a user's password from a password-change request"_s, 1, 1, Needs::Database, applyRequestCommand},
+    // Listed for the help; bridge::runBridgeCommand() runs them with options of their own.
+    {u"import"_s, u"<kind> <file>"_s, u"load the firm's data from CSV (import --help, docs/import.md)"_s, 2, 2, Needs::Database, bridgeCommand},
+    {u"export"_s, u"<kind>"_s, u"orders, requests, payments or import-files out, each once (export --help)"_s, 1, 1, Needs::Database, bridgeCommand},
 };
 // clang-format on
 
