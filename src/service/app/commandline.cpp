@@ -1,7 +1,7 @@
 #include "app/commandline.h"
 
-#include "app/databasecheck.h"
 #include "domain/serviceerror.h"
+#include "store/databasecheck.h"
 #include "store/store.h"
 
 #include <QCommandLineParser>
@@ -98,12 +98,15 @@ int usageError(const QString &message)
 void openDatabase(const CommandLine &cl, const QString &command)
 {
     const QString url = cl.databaseUrl();
-    refuseForeignDatabaseAsRoot(url, command);
-    checkFilesWritable(url);
-    QString error;
+    QString error = refuseForeignDatabaseAsRoot(url, command);
+    if (error.isEmpty())
+        error = checkFilesWritable(url);
+    if (!error.isEmpty())
+        throw CommandFailure{error};
     if (!Store::configure(url, &error) || !Store::migrate(&error))
         throw CommandFailure{error};
-    checkWritable(url);
+    if (error = checkWritable(url); !error.isEmpty())
+        throw CommandFailure{error};
 }
 
 } // namespace
