@@ -2,6 +2,7 @@
 
 #include "domain/serviceerror.h"
 #include "store/databasecheck.h"
+#include "store/sqlitebackup.h"
 #include "store/store.h"
 
 #include <QCommandLineParser>
@@ -106,6 +107,10 @@ void openDatabase(const CommandLine &cl, const QString &command)
     if (!Store::configure(url, &error) || !Store::migrate(&error))
         throw CommandFailure{error};
     if (error = checkWritable(url); !error.isEmpty())
+        throw CommandFailure{error};
+    // Shared with the other commands, so that restore finds the database unused or not at all.
+    if (const QString file = sqliteFilePath(url);
+        !file.isEmpty() && !lockDatabaseFile(file, false, &error))
         throw CommandFailure{error};
 }
 

@@ -59,6 +59,11 @@ QString withoutPassword(const QString &url)
 
 } // namespace
 
+QString sqliteFilePath(const QString &url)
+{
+    return isPostgres(url) ? QString() : sqlitePath(url);
+}
+
 QString refuseForeignDatabaseAsRoot(const QString &url, const QString &command)
 {
     if (geteuid() != 0 || isPostgres(url))

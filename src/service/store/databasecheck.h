@@ -7,6 +7,9 @@
 
 namespace korvan::service {
 
+// The SQLite file a database URL names, as an absolute path; empty for PostgreSQL.
+QString sqliteFilePath(const QString &url);
+
 // Each returns what is wrong, with what to do about it; empty when all is well.
 
 // As root, refuses a SQLite database whose file or folder belongs to
