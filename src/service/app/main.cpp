@@ -66,6 +66,8 @@ const CommandDef kCommands[] = {
     {u"loaddealers"_s, u"<n>"_s, u"add dealers yuk1..yukN (computers YUK-1..N) for load tests"_s, 1, 1, Needs::Database, loaddealersCommand},
     {u"requests"_s, {}, u"list the pending requests (no passwords)"_s, 0, 0, Needs::Database, requestsCommand},
     {u"apply-request"_s, u"<id>"_s, u"set a user's password from a password-change request"_s, 1, 1, Needs::Database, applyRequestCommand},
+    {u"backup"_s, u"<file>"_s, u"write a consistent copy of the SQLite database while it is in use"_s, 1, 1, Needs::Nothing, backupCommand},
+    {u"restore"_s, u"<file>"_s, u"put a copy back in place (the service stopped; the replaced file is kept)"_s, 1, 1, Needs::Nothing, restoreCommand},
 };
 // clang-format on
 

@@ -4,6 +4,7 @@
 #include "bridge/importdump.h"
 #include "bridge/importer.h"
 #include "domain/serviceerror.h"
+#include "store/databasecheck.h"
 #include "store/store.h"
 
 #include <QCommandLineParser>
@@ -57,7 +58,16 @@ bool openStore(const QCommandLineParser &p, QString *error)
         url = qEnvironmentVariable("KORVAN_DB");
     else
         url = QDir(p.value(u"data"_s)).filePath(u"korvan.db"_s);
-    return Store::configure(url, error) && Store::migrate(error);
+    // As in every command that works on the database: not as root on another account's file,
+    // and only on a database this account can write.
+    const QString command = p.positionalArguments().value(0);
+    *error = refuseForeignDatabaseAsRoot(url, command);
+    if (error->isEmpty())
+        *error = checkFilesWritable(url);
+    if (!error->isEmpty() || !Store::configure(url, error) || !Store::migrate(error))
+        return false;
+    *error = checkWritable(url);
+    return error->isEmpty();
 }
 
 } // namespace
