@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +71,7 @@ struct Run
 {
     int exitCode = -1;
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time of the process: the figure on a busy machine
     qint64 peakKb = 0;
     QString output;
 };
@@ -80,6 +82,8 @@ Run runService(const QString &bin, const QStringList &args)
     Run r;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
     QElapsedTimer t;
     t.start();
     p.start(bin, args);
@@ -97,6 +101,11 @@ Run runService(const QString &bin, const QStringList &args)
             break;
     }
     r.seconds = double(t.nsecsElapsed()) / 1e9;
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto secs = [](const timeval &v) { return double(v.tv_sec) + double(v.tv_usec) / 1e6; };
+    r.cpuSeconds =
+        secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.output = QString::fromUtf8(p.readAll()).trimmed();
     return r;
@@ -159,15 +168,17 @@ int main(int argc, char *argv[])
           << QFile(file).size() / (1 << 20) << " MiB each)" << Qt::endl;
 
     const Run first = runService(bin, {u"import"_s, u"items"_s, file, u"--db"_s, db});
-    out() << "1. new items:        " << QString::number(first.seconds, 'f', 1) << " s, "
-          << qint64(items / first.seconds) << " rows/s, peak " << first.peakKb / 1024 << " MiB  ["
-          << lastLine(first.output) << "]" << Qt::endl;
+    out() << "1. new items:        " << QString::number(first.seconds, 'f', 1) << " s (CPU "
+          << QString::number(first.cpuSeconds, 'f', 1) << " s), " << qint64(items / first.seconds)
+          << " rows/s, peak " << first.peakKb / 1024 << " MiB  [" << lastLine(first.output) << "]"
+          << Qt::endl;
     const double target = pg ? 90 : 60;
     out() << "   target under " << target << " s: " << (first.seconds < target ? "met" : "NOT met")
           << Qt::endl;
     const Run again = runService(bin, {u"import"_s, u"items"_s, file, u"--db"_s, db});
-    out() << "2. the same again:   " << QString::number(again.seconds, 'f', 1) << " s, peak "
-          << again.peakKb / 1024 << " MiB  [" << lastLine(again.output) << "]" << Qt::endl;
+    out() << "2. the same again:   " << QString::number(again.seconds, 'f', 1) << " s (CPU "
+          << QString::number(again.cpuSeconds, 'f', 1) << " s), peak " << again.peakKb / 1024
+          << " MiB  [" << lastLine(again.output) << "]" << Qt::endl;
 
     // 3. Every price changed while the dealers work.
     bench::ServiceProcess service(bin, db, {u"--workers"_s, u"32"_s, u"--web-port"_s, u"0"_s});
@@ -214,8 +225,9 @@ int main(int argc, char *argv[])
     for (auto &th : threads)
         th.join();
     out() << "3. every price changed, " << dealers
-          << " dealers working: " << QString::number(third.seconds, 'f', 1) << " s  ["
-          << lastLine(third.output) << "]" << Qt::endl;
+          << " dealers working: " << QString::number(third.seconds, 'f', 1) << " s (CPU "
+          << QString::number(third.cpuSeconds, 'f', 1) << " s)  [" << lastLine(third.output) << "]"
+          << Qt::endl;
     const bench::Stats s = bench::summarize(during);
     out() << "   dealers' calls during the import: " << calls << ", failed " << failed
           << (firstError.isEmpty() ? QString() : u" (first: "_s + firstError + u')') << Qt::endl;

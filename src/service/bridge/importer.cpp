@@ -528,6 +528,10 @@ void Importer::addRecord(const QStringList &fields, qint64 row)
     }
     if (!ok)
         return;
+    // An empty content type follows from the file's name.
+    for (qsizetype i = 0; i < m_uses.size(); ++i)
+        if (m_uses[i].spec->dbColumn == u"content_type"_s && p.values[i].toString().isEmpty())
+            p.values[i] = p.contentType;
     QVariantList keys;
     for (int k : m_keyUses)
         keys.append(p.values[k]);
@@ -823,8 +827,9 @@ void Importer::finishLookup(std::vector<Pending> &batch, const QHash<QString, QV
     showProgress(false);
 }
 
-// Updates rows setting the same columns in one statement (PostgreSQL):
-// UPDATE t SET c = v.c FROM (VALUES (pk, c), ...) v WHERE t.pk = v.pk.
+// Updates rows setting the same columns in one statement:
+// UPDATE t SET c = v.c FROM (VALUES (pk, c), ...) v WHERE t.pk = v.pk. SQLite names the
+// columns of VALUES itself (column1, ...) and needs no casts.
 void Importer::flushUpdates(quint64 columns)
 {
     auto &pending = m_pendingUpdates[columns];
@@ -848,8 +853,19 @@ void Importer::flushUpdates(quint64 columns)
         if (columns & (quint64(1) << i))
             set.append(i);
     const int rows = int(pending.size());
+    const bool pg = Store::dialect() == Dialect::Postgres;
     auto statement = [&] {
         QStringList names{u"k"_s}, sets;
+        if (!pg) {
+            for (int j = 0; j < set.size(); ++j)
+                sets.append(u"%1 = v.column%2"_s.arg(m_writeColumns[set[j]]).arg(j + 2));
+            const QString one = u"("_s + sqlList(int(set.size()) + 1) + u')';
+            QString values;
+            for (int r = 0; r < rows; ++r)
+                values += (r ? u","_s : QString()) + one;
+            return u"UPDATE %1 SET %2 FROM (VALUES %3) AS v WHERE %1.%4 = v.column1"_s.arg(
+                m_kind.table, sets.join(u", "_s), values, m_kind.pkColumn);
+        }
         for (int i : set) {
             names.append(u"c%1"_s.arg(i));
             // References resolve to numbers whatever the file's column holds.
@@ -917,8 +933,9 @@ void Importer::writeChanges()
         ++done;
         if (m_o.progress && m_progress && done % 20000 == 0)
             m_progress(u"\r%1 satır yazıldı   "_s.arg(done));
-        if (op == 1 && Store::dialect() == Dialect::Postgres) {
-            // On PostgreSQL a round trip per row would cost more than the update itself.
+        if (op == 1 && !m_anyFile) {
+            // A statement per row would cost more than the update itself (on PostgreSQL a
+            // round trip each).
             auto &pending = m_pendingUpdates[changedColumns];
             pending.emplace_back(pk, std::move(write));
             if (int(pending.size()) >= kUpdateRows)
