@@ -173,6 +173,9 @@ public:
 
 QMutex g_mutex;
 Deliverer *g_deliverer = nullptr;
+QThread *g_thread = nullptr;
+std::atomic<bool> g_stopping{false};
+std::atomic<int> g_claimed{0}; // the outbox row this process is delivering
 
 void wake()
 {
@@ -357,6 +360,8 @@ int deliverDue()
     }
     int delivered = 0;
     for (Due &d : due) {
+        if (g_stopping)
+            break;
         // Claimed by whoever counts the attempt first (several service processes may share
         // one database); the claim moves the next attempt out of the others' way.
         // A mail queued before Message-IDs were kept gets its own with the first claim.
@@ -369,6 +374,8 @@ int deliverDue()
                  {utcIn(kLeaseSeconds), QString::fromLatin1(d.mail.messageId), d.id, d.attempts});
         if (claim.numRowsAffected() != 1)
             continue;
+        g_claimed = d.id;
+        const auto unclaim = qScopeGuard([] { g_claimed = 0; });
         const int attempts = d.attempts + 1;
         if (!isMailAddress(d.mail.to))
             d.mail.to = s->to;
@@ -403,6 +410,7 @@ void startOutbox(QTextStream &out)
     if (g_deliverer)
         return;
     auto *thread = new QThread;
+    g_thread = thread;
     thread->setObjectName(u"mail-outbox"_s);
     g_deliverer = new Deliverer;
     g_deliverer->moveToThread(thread);
@@ -432,6 +440,27 @@ void startOutbox(QTextStream &out)
         out << "mail: no SMTP server configured (setting smtp_host); messages wait in the "
                "mail_outbox table of "
             << databaseName() << Qt::endl;
+}
+
+int stopOutbox(int waitMs)
+{
+    g_stopping = true;
+    QMutexLocker lock(&g_mutex);
+    QThread *thread = g_thread;
+    lock.unlock();
+    if (!thread)
+        return 0;
+    thread->quit();
+    if (thread->wait(waitMs))
+        return 0;
+    // A delivery still talking to its mail server: its row is handed back at once rather
+    // than after the lease, so another process (or the next start) sends it.
+    const int id = g_claimed.exchange(0);
+    if (id == 0)
+        return 0;
+    exec(u"UPDATE mail_outbox SET next_attempt_at = ? WHERE id = ? AND status = 0"_s,
+         {utcIn(0), id});
+    return 1;
 }
 
 } // namespace korvan::service::smtp

@@ -73,6 +73,10 @@ int deliverDue();
 
 // Starts the delivery thread of this process; says on out where mail goes.
 void startOutbox(QTextStream &out);
+// Lets the delivery thread finish the message it is sending (up to waitMs) and take no
+// more; a row it still holds after that is released for immediate retry. Returns how
+// many rows were released.
+int stopOutbox(int waitMs);
 // Pause before the n-th retry: base * 2^(n-1) seconds, at most one hour.
 int retryDelaySeconds(int attempts, int baseSeconds);
 

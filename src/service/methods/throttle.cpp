@@ -1,5 +1,6 @@
 #include "methods/throttle.h"
 
+#include "methods/metrics.h"
 #include "store/store.h"
 
 #include <QDateTime>
@@ -53,6 +54,8 @@ int LoginThrottle::waitSeconds(int userId, const QString &address)
                 address},
                0);
     const qint64 left = until.toLongLong() - now;
+    if (left > 0)
+        metrics::refused(metrics::Refusal::Throttled);
     return left > 0 ? int((left + 999) / 1000) : 0;
 }
 
