@@ -36,6 +36,7 @@ public:
     bool isRunning() const;
 
     quint16 port() const { return m_port; }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
     quint16 webPort() const { return m_webPort; }
     QString dbUrl() const { return m_dbUrl; }
     QString dataDir() const { return m_dir.path(); }

@@ -1,3 +1,4 @@
+#include "app/tlscommand.h"
 #include "methods/auth.h"
 #include "methods/requests.h"
 #include "methods/smtp.h"
@@ -56,19 +57,21 @@ QString databaseUrl(const QCommandLineParser &p)
 
 int usage(const QCommandLineParser &p)
 {
-    out() << p.helpText() << Qt::endl
-          << "Commands:\n"
-             "  serve                       start the order service (and the web host)\n"
-             "  migrate                     apply the schema migrations\n"
-             "  seed --items N              fill an empty database with demo data\n"
-             "       [--long-history USER]  (also on a seeded one) years of history for USER\n"
-             "  bind <computer-id> <user>   bind a computer identifier to a user account\n"
-             "  adduser <user> <password>   add a user (--type, --carino, --rep-user)\n"
-             "  loaddealers N               add dealers yuk1..yukN (computers YUK-1..N) for load "
-             "tests\n"
-             "  requests                    list the pending requests (no passwords)\n"
-             "  apply-request <id>          set a user's password from a password-change request\n"
-          << Qt::flush;
+    out()
+        << p.helpText() << Qt::endl
+        << "Commands:\n"
+           "  serve                       start the order service (and the web host)\n"
+           "  migrate                     apply the schema migrations\n"
+           "  seed --items N              fill an empty database with demo data\n"
+           "       [--long-history USER]  (also on a seeded one) years of history for USER\n"
+           "  bind <computer-id> <user>   bind a computer identifier to a user account\n"
+           "  adduser <user> <password>   add a user (--type, --carino, --rep-user)\n"
+           "  loaddealers N               add dealers yuk1..yukN (computers YUK-1..N) for load "
+           "tests\n"
+           "  requests                    list the pending requests (no passwords)\n"
+           "  apply-request <id>          set a user's password from a password-change request\n"
+           "  cert --out DIR              make a self-signed certificate (korvan.crt, korvan.key)\n"
+        << Qt::flush;
     return 2;
 }
 
@@ -128,11 +131,15 @@ int main(int argc, char *argv[])
         {u"carino"_s, u"Customer account for adduser"_s, u"n"_s, u"0"_s},
         {u"rep"_s, u"Representative number for adduser"_s, u"n"_s, u"0"_s},
     });
+    addTlsOptions(p);
     p.addPositionalArgument(
-        u"command"_s, u"serve | migrate | seed | bind | adduser | requests | apply-request"_s);
+        u"command"_s,
+        u"serve | migrate | seed | bind | adduser | requests | apply-request | cert"_s);
     p.process(app);
     const QStringList args = p.positionalArguments();
     const QString cmd = args.value(0, u"serve"_s);
+    if (cmd == u"cert"_s)
+        return certCommand(p);
 
     QString error;
     if (!Store::configure(databaseUrl(p), &error))
@@ -255,6 +262,8 @@ int main(int argc, char *argv[])
     so.idleTimeoutMs = p.value(u"idle-timeout"_s).toInt();
     so.maxConnections = p.value(u"max-connections"_s).toInt();
     so.maxPerAddress = p.value(u"max-per-address"_s).toInt();
+    if (!tlsFromOptions(p, &so.tls, &error))
+        return fail(error);
     for (const QString &v : p.values(u"proxy-from"_s)) {
         for (const QString &part : v.split(u',', Qt::SkipEmptyParts)) {
             const QString t = part.trimmed();
@@ -271,6 +280,7 @@ int main(int argc, char *argv[])
     LoginThrottleSettings lt;
     lt.lockAfter = p.value(u"login-lock-after"_s).toInt();
     lt.lockSeconds = p.value(u"login-lock-seconds"_s).toInt();
+    lt.accountLockAfter = 3 * lt.lockAfter;
     lt.addressLockAfter = 10 * lt.lockAfter;
     lt.maxDelaySeconds = qMin(lt.maxDelaySeconds, lt.lockSeconds);
     LoginThrottle::instance().configure(lt);
@@ -285,8 +295,9 @@ int main(int argc, char *argv[])
     Server server(so);
     if (!server.start(&error))
         return fail(error);
+    reloadTlsOnHangup(server);
     out() << "korvan-service listening on " << so.bindAddress << ":" << server.serverPort()
-          << Qt::endl;
+          << (server.usesTls() ? " (TLS)" : "") << Qt::endl;
     smtp::startOutbox(out());
     return app.exec();
 }
