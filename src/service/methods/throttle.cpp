@@ -1,5 +1,6 @@
 #include "methods/throttle.h"
 
+#include "methods/metrics.h"
 #include "store/store.h"
 
 #include <QDateTime>
@@ -82,6 +83,8 @@ int LoginThrottle::waitSeconds(int userId, const QString &address)
         }
     }
     const qint64 left = scalar(sql, binds, 0).toLongLong() - now;
+    if (left > 0)
+        metrics::refused(metrics::Refusal::Throttled);
     return left > 0 ? int((left + 999) / 1000) : 0;
 }
 

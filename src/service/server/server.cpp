@@ -1,10 +1,13 @@
 #include "server/server.h"
 
+#include "catalogue.h"
 #include "frame.h"
 #include "methods/auth.h"
+#include "methods/metrics.h"
 #include "server/proxyheader.h"
 #include "store/store.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QSslSocket>
@@ -48,6 +51,16 @@ struct Codec
         return out;
     }
 };
+
+metrics::Result callResult(const QString &method, const wire::Response &r)
+{
+    if (method == u"-"_s)
+        return metrics::Result::Malformed;
+    if (r.error.isEmpty())
+        return metrics::Result::Ok;
+    return r.error == InternalError::plainMessage() ? metrics::Result::Internal
+                                                    : metrics::Result::Error;
+}
 
 QByteArray failureFrame(const QString &message)
 {
@@ -235,6 +248,7 @@ bool Server::makeRoomFor(const QString &address)
 bool Server::admit(Connection *c, const QString &address)
 {
     if (!makeRoomFor(address)) {
+        metrics::refused(metrics::Refusal::Busy);
         refuse(c, QString::fromUtf16(kBusy));
         return false;
     }
@@ -264,6 +278,7 @@ void Server::incomingConnection(qintptr socketDescriptor)
             full = true;
     }
     if (full) {
+        metrics::refused(metrics::Refusal::Busy);
         // A TLS caller could not read a plain answer: it is only closed.
         if (!ssl)
             socket->write(failureFrame(QString::fromUtf16(kBusy)));
@@ -281,6 +296,7 @@ void Server::incomingConnection(qintptr socketDescriptor)
     // The first frame (and a balancer's header) is due within the deadline from the connection on.
     c->frameStartMs = c->lastActivityMs;
     m_connections.insert(c->id, c);
+    metrics::setOpenConnections(m_connections.size());
     if (fromProxy) {
         c->awaitsProxyHeader = true;
     } else {
@@ -328,6 +344,7 @@ bool Server::takeProxyHeader(Connection *c)
         return false; // the frame deadline bounds the wait
     if (h.status == ProxyHeader::Status::Invalid) {
         qWarning("connection from %s refused: no valid PROXY header", qUtf8Printable(c->address));
+        metrics::refused(metrics::Refusal::BadHeader);
         refuse(c, u"Geçersiz bağlantı başlığı"_s);
         return false;
     }
@@ -344,9 +361,23 @@ bool Server::takeProxyHeader(Connection *c)
     return true;
 }
 
+void Server::beginStop()
+{
+    m_stopping = true;
+    close();
+    const auto all = m_connections.values();
+    for (Connection *c : all) {
+        if (c->busy || c->closing)
+            continue;
+        // What is still being written goes out first.
+        c->closing = true;
+        c->socket->disconnectFromHost();
+    }
+}
+
 void Server::onReadable(Connection *c)
 {
-    if (c->closing || c->busy || c->socket->bytesToWrite() > kWriteBacklog)
+    if (m_stopping || c->closing || c->busy || c->socket->bytesToWrite() > kWriteBacklog)
         return; // the rest waits until the answer is out
     if (c->awaitsProxyHeader && !takeProxyHeader(c))
         return;
@@ -389,6 +420,7 @@ void Server::take(Connection *c)
     if (len < 0)
         return;
     if (len > m_options.frameLimit) {
+        metrics::refused(metrics::Refusal::TooBig);
         refuse(c, u"İstek çok büyük: %1 bayt, sınır %2 bayt"_s.arg(len).arg(m_options.frameLimit));
         return;
     }
@@ -398,6 +430,7 @@ void Server::take(Connection *c)
             return;
         const QByteArray head = c->decoder.peek(4, peek);
         if (!opensWithToken(head)) {
+            metrics::refused(metrics::Refusal::TooBig);
             refuse(c, u"İstek çok büyük: %1 bayt, oturum açılmadan sınır %2 bayt"_s.arg(len).arg(
                           m_options.preAuthFrameLimit));
             return;
@@ -425,6 +458,7 @@ void Server::refuse(Connection *c, const QString &message)
 void Server::startCall(Connection *c, QByteArray payload)
 {
     if (m_calls >= m_options.workers + m_options.maxQueued) {
+        metrics::refused(metrics::Refusal::Busy);
         const qint64 n = payload.size() + 4;
         c->accounted -= n;
         m_inFlight -= n;
@@ -439,14 +473,20 @@ void Server::startCall(Connection *c, QByteArray payload)
     const quint64 id = c->id;
     const QString address = c->address;
     m_pool.start([this, id, address, held, payload = std::move(payload)]() mutable {
+        QElapsedTimer took;
+        took.start();
         Codec codec;
         QString err;
         DispatchResult result;
+        QString method = u"-"_s;
         if (auto req = wire::Request::fromJson(codec.payloadIn(std::move(payload)), &err)) {
             codec.accept = req->accept;
             result = m_dispatcher.dispatch(*req, CallOrigin{address});
+            const wire::MethodDef *def = wire::findMethod(req->method);
+            method = def ? def->name : u"unknown"_s;
         } else
             result.response = wire::Response::failure(err);
+        metrics::callDone(method, callResult(method, result.response), took.nsecsElapsed() / 1e9);
         QByteArray reply = codec.replyOut(result);
         const bool authenticated = result.authenticated;
         QMetaObject::invokeMethod(
@@ -468,7 +508,10 @@ void Server::finishCall(quint64 id, QByteArray reply, bool authenticated, qint64
         c->trusted = c->trusted || authenticated;
         c->lastActivityMs = m_clock.elapsed();
         c->socket->write(reply);
-        if (c->decoder.buffered() > 0)
+        if (m_stopping) {
+            c->closing = true;
+            c->socket->disconnectFromHost();
+        } else if (c->decoder.buffered() > 0)
             take(c);
         if (!c->busy && !c->closing)
             onReadable(c);
@@ -493,6 +536,7 @@ void Server::resumeStarved()
 void Server::drop(Connection *c)
 {
     m_connections.remove(c->id);
+    metrics::setOpenConnections(m_connections.size());
     if (c->counted && --m_perAddress[c->address] <= 0)
         m_perAddress.remove(c->address);
     m_inFlight -= c->accounted;
@@ -523,6 +567,7 @@ void Server::sweep()
         }
     }
     for (Connection *c : late) {
+        metrics::refused(metrics::Refusal::Deadline);
         refuse(c, u"İstek %1 ms içinde tamamlanmadı"_s.arg(m_options.frameDeadlineMs));
         c->lastActivityMs = now;
     }

@@ -62,6 +62,11 @@ public:
     bool usesTls() const { return m_tls.has_value(); }
     const Dispatcher &dispatcher() const { return m_dispatcher; }
     const ServerOptions &options() const { return m_options; }
+    // Stops accepting and reading: idle connections close now, each call in progress is
+    // answered and its connection closed after the answer.
+    void beginStop();
+    int callsInProgress() const { return m_calls; }
+    qsizetype openConnections() const { return m_connections.size(); }
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
@@ -93,6 +98,7 @@ private:
     qint64 m_inFlight = 0; // request bytes buffered or in a call
     int m_calls = 0;       // calls handed to the pool and not yet answered
     bool m_starved = false;
+    bool m_stopping = false;
 };
 
 } // namespace korvan::service
