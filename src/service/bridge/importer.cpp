@@ -1140,16 +1140,26 @@ ImportResult Importer::run()
                                                                                    m_kind.table),
                                       {}, 0, m_db)
                                    .toLongLong();
-            // Many new items on SQLite: the item indexes and the search's trigram table are
-            // built once after the rows are in, not row by row (readers keep their snapshot).
+            // Many new items: the item indexes (and on SQLite the search's trigram table) are
+            // built once after the rows are in, not row by row. SQLite's readers keep their
+            // snapshot meanwhile; on PostgreSQL dropping an index locks the table against
+            // readers until the commit, so there only a load that more than doubles the
+            // catalogue (moving in) takes this way.
             QStringList recreate;
-            const bool bulk = Store::dialect() == Dialect::Sqlite &&
-                              m_kind.table == u"stock_items"_s && m_result.added >= 50000;
+            const bool pg = Store::dialect() == Dialect::Postgres;
+            bool bulk = m_kind.table == u"stock_items"_s && m_result.added >= 50000;
+            if (bulk && pg)
+                bulk = m_result.added >=
+                       scalar(u"SELECT COUNT(*) FROM stock_items"_s, {}, 0, m_db).toLongLong();
             if (bulk) {
-                QSqlQuery q = exec(u"SELECT type, name, sql FROM sqlite_master WHERE tbl_name = "
-                                   "'stock_items' AND type IN ('index', 'trigger') AND sql IS "
-                                   "NOT NULL ORDER BY type, name"_s,
-                                   {}, m_db);
+                QSqlQuery q = exec(
+                    pg ? u"SELECT 'INDEX', indexname, indexdef FROM pg_indexes WHERE tablename = "
+                         "'stock_items' AND indexname NOT IN (SELECT conname FROM pg_constraint) "
+                         "ORDER BY indexname"_s
+                       : u"SELECT type, name, sql FROM sqlite_master WHERE tbl_name = "
+                         "'stock_items' AND type IN ('index', 'trigger') AND sql IS NOT NULL "
+                         "ORDER BY type, name"_s,
+                    {}, m_db);
                 QStringList drops;
                 while (q.next()) {
                     drops << u"DROP %1 %2"_s.arg(q.value(0).toString().toUpper(),
@@ -1162,9 +1172,14 @@ ImportResult Importer::run()
             }
             writeChanges();
             if (bulk) {
+                if (pg)
+                    exec(u"SET LOCAL maintenance_work_mem = '256MB'"_s, {}, m_db);
                 for (const QString &sql : recreate)
                     exec(sql, {}, m_db);
-                exec(u"INSERT INTO stock_search(stock_search) VALUES ('rebuild')"_s, {}, m_db);
+                if (pg)
+                    exec(u"ANALYZE stock_items"_s, {}, m_db);
+                else
+                    exec(u"INSERT INTO stock_search(stock_search) VALUES ('rebuild')"_s, {}, m_db);
             }
             if (m_o.full)
                 deactivateMissing();
