@@ -4,6 +4,7 @@
 #include "bridge/importdump.h"
 #include "bridge/importer.h"
 #include "domain/serviceerror.h"
+#include "store/databasecheck.h"
 #include "store/store.h"
 
 #include <QCommandLineParser>
@@ -57,7 +58,16 @@ bool openStore(const QCommandLineParser &p, QString *error)
         url = qEnvironmentVariable("KORVAN_DB");
     else
         url = QDir(p.value(u"data"_s)).filePath(u"korvan.db"_s);
-    return Store::configure(url, error) && Store::migrate(error);
+    // As in every command that works on the database: not as root on another account's file,
+    // and only on a database this account can write.
+    const QString command = p.positionalArguments().value(0);
+    *error = refuseForeignDatabaseAsRoot(url, command);
+    if (error->isEmpty())
+        *error = checkFilesWritable(url);
+    if (!error->isEmpty() || !Store::configure(url, error) || !Store::migrate(error))
+        return false;
+    *error = checkWritable(url);
+    return error->isEmpty();
 }
 
 } // namespace
@@ -65,9 +75,9 @@ bool openStore(const QCommandLineParser &p, QString *error)
 int runBridgeCommand(const QStringList &arguments)
 {
     // The command is the first argument that names one; an option's value never does.
-    static const QSet<QString> others = {u"serve"_s,    u"migrate"_s,      u"seed"_s,
-                                         u"bind"_s,     u"adduser"_s,      u"loaddealers"_s,
-                                         u"requests"_s, u"apply-request"_s};
+    static const QSet<QString> others = {
+        u"serve"_s,    u"migrate"_s,       u"seed"_s, u"bind"_s,   u"adduser"_s, u"loaddealers"_s,
+        u"requests"_s, u"apply-request"_s, u"cert"_s, u"backup"_s, u"restore"_s};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         if (a == u"import"_s)
