@@ -54,8 +54,10 @@ World &world()
         service::exec(u"INSERT INTO users(user_name, password_hash, user_type, active, carino) "
                       "VALUES ('fuzz', ?, 3, 1, 0)"_s,
                       {service::auth::hashPassword(u"1234"_s)});
-        w->token = service::auth::issueToken(
-            service::scalar(u"SELECT id FROM users WHERE user_name = 'fuzz'"_s).toInt());
+        const auto fuzzUser = service::firstRow(
+            u"SELECT id, password_hash FROM users WHERE user_name = 'fuzz'"_s, {});
+        w->token = service::auth::issueToken(fuzzUser->at(0).toInt(), u"FUZZ-PC"_s,
+                                             fuzzUser->at(1).toString());
         w->dispatcher = std::make_unique<service::Dispatcher>();
         return w;
     }();

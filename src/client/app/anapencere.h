@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace korvan::client {
 
+struct BalonSatiri;
 class GecmisSayfalari;
 class DosyalarSayfasi;
 class KatalogSayfalari;
@@ -84,6 +85,8 @@ public:
     // "Başka Cari Seç": the desk, then the header, the basket and the stock list
     // of the (possibly new) customer.
     void CariDegistir();
+    // The tab badges of the current customer, read again in the background.
+    void RozetleriYenile();
     void M1Click(); // "Mail Gönder"
     void N4Click(); // "Şifre Değiştirme İsteği"
     SanalPosSayfasi *sanalPos() const { return m_sanalPos; }
@@ -98,6 +101,7 @@ Q_SIGNALS:
     void sifreDegistirmeIstendi(); // N4 "Şifre Değiştirme İsteği"
     void raporlarIstendi();        // R1 "Raporlar"
     void baskaCariSecimiIstendi(); // "Başka Cari Seç"
+    void rozetlerYenilendi();      // the tab badges read again after a customer change
 
 protected:
     void closeEvent(QCloseEvent *event) override; // FormCloseQuery
@@ -120,6 +124,7 @@ private:
     void AcilisReklamGoster();
     void websitemenu1Click();
     void sekmeYazisiYaz(Sekme s, const QString &yazi);
+    void rozetleriYaz(const BalonSatiri &s);
 
     Baglanti m_bagc;
     wire::TSonucBilgisi m_sbilgi;

@@ -8,7 +8,9 @@
 #include "widgets/kaynaklar.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 #include <unistd.h>
 
@@ -23,12 +25,27 @@ void UygulamaOncesiAyarlar()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
+bool QtCevirileriniYukle()
+{
+    // Qt's own texts (the standard buttons, the file dialogs, the context menus of the edit
+    // boxes) in Turkish, from the system's qt6-translations-l10n.
+    auto *ceviri = new QTranslator(QCoreApplication::instance());
+    if (!ceviri->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(ceviri)) {
+        delete ceviri;
+        return false;
+    }
+    return true;
+}
+
 TForm1 *ProgramiBaslat()
 {
     KaynaklariYukle();
     // Ties the windows to korvan-b2b.desktop (its icon and name in the desktop's task list).
     QGuiApplication::setDesktopFileName(QStringLiteral("korvan-b2b"));
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    QtCevirileriniYukle();
     StilUygula(kUygulamaStili);
     GirisPencereleriniKur();
 

@@ -2,6 +2,7 @@
 
 #include "app/commandline.h"
 #include "app/commands.h"
+#include "app/tlscommand.h"
 #include "bridge/bridgecommands.h"
 #include "methods/throttle.h"
 #include "server/server.h"
@@ -51,6 +52,11 @@ const OptionDef kOptions[] = {
     textOption(u"web-url"_s, u"The firm's web host as clients reach it"_s, u"url"_s),
     textOption(u"today"_s, u"Day the demo data is built around (YYYY-MM-DD) for seed"_s, u"date"_s),
     textOption(u"long-history"_s, u"seed: also give this dealer years of orders and statement rows"_s, u"user"_s),
+    textOption(u"tls-cert"_s, u"serve: the order port speaks TLS with this PEM certificate (its chain may follow); else KORVAN_TLS_CERT"_s, u"file"_s),
+    textOption(u"tls-key"_s, u"serve: the certificate's PEM key; else KORVAN_TLS_KEY"_s, u"file"_s),
+    switchOption(u"plain"_s, u"serve: plain TCP, whatever the environment names"_s),
+    textOption(u"out"_s, u"cert: folder for korvan.crt and korvan.key"_s, u"dir"_s),
+    textOption(u"name"_s, u"cert: host names and addresses the certificate is for (comma-separated)"_s, u"names"_s),
     wholeOption(u"type"_s, u"User type for adduser"_s, u"n"_s, 3, 0, 99),
     wholeOption(u"carino"_s, u"Customer account for adduser"_s, u"n"_s, 0, 0, kIntMax),
     wholeOption(u"rep"_s, u"Representative number for adduser"_s, u"n"_s, 0, 0, kIntMax),
@@ -65,7 +71,10 @@ const CommandDef kCommands[] = {
     {u"adduser"_s, u"<user> <password>"_s, u"add a user (--type, --carino, --rep)"_s, 2, 2, Needs::Database, adduserCommand},
     {u"loaddealers"_s, u"<n>"_s, u"add dealers yuk1..yukN (computers YUK-1..N) for load tests"_s, 1, 1, Needs::Database, loaddealersCommand},
     {u"requests"_s, {}, u"list the pending requests (no passwords)"_s, 0, 0, Needs::Database, requestsCommand},
+    {u"cert"_s, {}, u"make a self-signed certificate for the order port (--out DIR, --name HOSTS)"_s, 0, 0, Needs::Nothing, certCommand},
     {u"apply-request"_s, u"<id>"_s, u"set a user's password from a password-change request"_s, 1, 1, Needs::Database, applyRequestCommand},
+    {u"backup"_s, u"<file>"_s, u"write a consistent copy of the SQLite database while it is in use"_s, 1, 1, Needs::Nothing, backupCommand},
+    {u"restore"_s, u"<file>"_s, u"put a copy back in place (the service stopped; the replaced file is kept)"_s, 1, 1, Needs::Nothing, restoreCommand},
 };
 // clang-format on
 
