@@ -16,11 +16,13 @@ struct Config
     static QString fileName() { return QStringLiteral("korvan-b2b.conf"); }
 
     // [firm]
-    QString webHost;     // host[:port] of the firm's web pages (photos, payment, request form)
-    QString webSite;     // the web-site address shown in the menu (the www form of webHost)
-    QString lanAddress;  // the service address inside the firm's own network
-    QString serviceHost; // where the order service listens (port kServicePort)
-    bool serviceTls = false;
+    QString webHost;         // host[:port] of the firm's web pages (photos, payment, request form)
+    QString webSite;         // the web-site address shown in the menu (the www form of webHost)
+    QString lanAddress;      // the service address inside the firm's own network
+    QString serviceHost;     // where the order service listens (port kServicePort)
+    bool serviceTls = false; // "serviceTls" or "tls"
+    QString caFile;          // the authorities the service's certificate is checked against
+    QString pin;             // or the certificate's own fingerprint, "sha256:…"
     // [maker]
     QString ipEchoHost;   // host[:port] answering GET /ip.php with the caller's public address
     QString downloadHost; // host[:port] serving /exe/KorvanSetup.exe
@@ -32,7 +34,8 @@ struct Config
     static Config defaults();
     // Applies the keys present in an INI file over this configuration.
     void readFile(const QString &path);
-    // defaults(), then <program folder>/korvan-b2b.conf, then <user config folder>/korvan-b2b.conf.
+    // defaults(), then korvan-b2b.conf from the system's configuration folders (/etc/xdg), the
+    // program's folder and the user's configuration folder, each over the one before.
     static Config load();
     // The files load() reads, in order (they need not exist).
     static QStringList searchPaths();

@@ -182,6 +182,23 @@ void ServiceProcess::stop()
     m_process.reset();
 }
 
+qint64 ServiceProcess::pid() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+int ServiceProcess::signalAndWait(int signalNumber, int ms)
+{
+    if (!m_process || m_process->state() != QProcess::Running)
+        return -1;
+    ::kill(pid_t(m_process->processId()), signalNumber);
+    if (!m_process->waitForFinished(ms))
+        return -1;
+    const int code = m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+    m_process.reset();
+    return code;
+}
+
 bool ServiceProcess::isRunning() const
 {
     return m_process && m_process->state() == QProcess::Running;

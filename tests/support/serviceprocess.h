@@ -34,6 +34,10 @@ public:
     bool kill();
     bool restart(QString *error = nullptr);
     bool isRunning() const;
+    qint64 pid() const;
+    // Sends the signal (0: none) and waits up to ms for the process to end; its exit code, or
+    // -1 when it did not end (or crashed).
+    int signalAndWait(int signalNumber, int ms);
 
     quint16 port() const { return m_port; }
     quint16 webPort() const { return m_webPort; }

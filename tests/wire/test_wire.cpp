@@ -235,7 +235,13 @@ private slots:
                  "{\"columns\":[{\"name\":\"A\",\"type\":\"decimal\"}],\"rows\":[]}",
                  "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[1]]}",
                  "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[\"a",
-                 "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[\"\\x\"]]}"}) {
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[\"\\x\"]]}",
+                 // What Qt's JSON refuses or reads otherwise (found by korvan-fuzz-table).
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[\"\xc3\"]]}",
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[\"\\ud83d\"]]}",
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"double\"}],\"rows\":[[-00.5]]}",
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"double\"}],\"rows\":[[1.]]}",
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"int32\"}],\"rows\":[[+1]]}"}) {
             QVERIFY2(!Table::fromJsonText(odd, &used), odd.constData());
             const auto back = Response::fromJson("{\"result\":[" + odd + "]}", &err, true);
             QVERIFY(!back || !back->firstTable);

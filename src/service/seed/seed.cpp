@@ -657,6 +657,9 @@ void seedPeople(Builder &b)
 
     const QList<UserSeed> &users = userSeeds();
     const QString bound = isoDate(b.today.addDays(-200)) + u"T10:00:00"_s;
+    // The demo users share one password and so one hash: each Argon2id hash costs a good
+    // fraction of a second and a lot of memory.
+    const QString demoHash = auth::hashPassword(demoPassword);
     for (int i = 0; i < users.size(); ++i) {
         const UserSeed &u = users[i];
         const int id = i + 1;
@@ -675,11 +678,11 @@ void seedPeople(Builder &b)
             b.reps[size_t(u.rep - 1)].userId = id;
             email = b.reps[size_t(u.rep - 1)].email;
         }
-        b.run(u"INSERT INTO users(id, user_name, password_hash, user_type, active, "
-              u"required_version, carino, "
-              "rep_id, email, full_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-              {id, u.user, auth::hashPassword(demoPassword), u.type, u.active, u.version, carino,
-               repId, email, u.fullName});
+        b.run(
+            u"INSERT INTO users(id, user_name, password_hash, user_type, active, "
+            u"required_version, carino, "
+            "rep_id, email, full_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            {id, u.user, demoHash, u.type, u.active, u.version, carino, repId, email, u.fullName});
         b.run(u"INSERT INTO computers(computer_id, user_id, bound_at) VALUES (?, ?, ?)"_s,
               {u.computer, id, bound});
     }

@@ -2,6 +2,7 @@
 
 #include "methods/auth.h"
 #include "methods/input_limits.h"
+#include "methods/metrics.h"
 #include "methods/throttle.h"
 #include "store/store.h"
 #include <QRandomGenerator>
@@ -205,12 +206,10 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
 
         Caller caller;
         if (!request.auth.isEmpty()) {
-            if (auto c = auth::callerFromToken(request.auth))
+            if (auto c = auth::callerFromToken(request.auth, request.computer))
                 caller = *c;
             else if (!isPublic(def->name))
-                return {wire::Response::failure(
-                            u"Oturum geçersiz ya da süresi dolmuş, lütfen yeniden giriş yapın"_s),
-                        {}};
+                return {wire::Response::failure(QString::fromUtf16(wire::kSessionEnded)), {}};
         }
         if (!caller.authenticated && !isPublic(def->name))
             return {wire::Response::failure(u"Bu işlem için giriş yapmanız gerekiyor"_s), {}};
@@ -224,6 +223,7 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
         if (mailLimited(def->name) && !caller.authenticated) {
             const QString computer = request.params.at(0).toString().trimmed().left(200);
             if (!mailAllowed(origin.address, computer)) {
+                metrics::refused(metrics::Refusal::Throttled);
                 qWarning("mail limit: %s from %s for computer %s", qUtf8Printable(def->name),
                          qUtf8Printable(origin.address), qUtf8Printable(computer));
                 return {
@@ -267,6 +267,7 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
                 if (!e.isContention() || attempt >= kCallAttempts)
                     throw;
                 writer = true;
+                metrics::databaseRetry();
                 // A short, growing, jittered pause lets the other party finish.
                 const int ms = int(QRandomGenerator::global()->bounded(2 << std::min(attempt, 6)));
                 QThread::msleep(ms);

@@ -1,12 +1,16 @@
 #include "server/server.h"
 
+#include "catalogue.h"
 #include "frame.h"
 #include "methods/auth.h"
+#include "methods/metrics.h"
 #include "server/proxyheader.h"
 #include "store/store.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <sys/resource.h>
@@ -47,6 +51,16 @@ struct Codec
         return out;
     }
 };
+
+metrics::Result callResult(const QString &method, const wire::Response &r)
+{
+    if (method == u"-"_s)
+        return metrics::Result::Malformed;
+    if (r.error.isEmpty())
+        return metrics::Result::Ok;
+    return r.error == InternalError::plainMessage() ? metrics::Result::Internal
+                                                    : metrics::Result::Error;
+}
 
 QByteArray failureFrame(const QString &message)
 {
@@ -155,6 +169,11 @@ bool Server::start(QString *error)
         Store::secret(); // the token key, before any connection asks for it
     } catch (const ServiceError &) {
     }
+    if (m_options.tls.enabled()) {
+        m_tls = loadServerTls(m_options.tls, error);
+        if (!m_tls)
+            return false;
+    }
     setListenBacklogSize(systemBacklog());
     const QHostAddress addr(m_options.bindAddress);
     if (!listen(addr.isNull() ? QHostAddress(QHostAddress::LocalHost) : addr, m_options.port)) {
@@ -165,6 +184,20 @@ bool Server::start(QString *error)
         return false;
     }
     m_sweeper.start();
+    return true;
+}
+
+bool Server::reloadTls(QString *error)
+{
+    if (!m_tls) {
+        if (error)
+            *error = u"bu port TLS ile dinlemiyor"_s;
+        return false;
+    }
+    auto fresh = loadServerTls(m_options.tls, error);
+    if (!fresh)
+        return false;
+    m_tls = std::move(fresh);
     return true;
 }
 
@@ -215,6 +248,7 @@ bool Server::makeRoomFor(const QString &address)
 bool Server::admit(Connection *c, const QString &address)
 {
     if (!makeRoomFor(address)) {
+        metrics::refused(metrics::Refusal::Busy);
         refuse(c, QString::fromUtf16(kBusy));
         return false;
     }
@@ -226,7 +260,8 @@ bool Server::admit(Connection *c, const QString &address)
 
 void Server::incomingConnection(qintptr socketDescriptor)
 {
-    auto *socket = new QTcpSocket(this);
+    QSslSocket *ssl = m_tls ? new QSslSocket(this) : nullptr;
+    QTcpSocket *socket = ssl ? ssl : new QTcpSocket(this);
     if (!socket->setSocketDescriptor(socketDescriptor)) {
         delete socket;
         return;
@@ -243,7 +278,10 @@ void Server::incomingConnection(qintptr socketDescriptor)
             full = true;
     }
     if (full) {
-        socket->write(failureFrame(QString::fromUtf16(kBusy)));
+        metrics::refused(metrics::Refusal::Busy);
+        // A TLS caller could not read a plain answer: it is only closed.
+        if (!ssl)
+            socket->write(failureFrame(QString::fromUtf16(kBusy)));
         socket->disconnectFromHost();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(2000, socket, &QObject::deleteLater);
@@ -258,6 +296,7 @@ void Server::incomingConnection(qintptr socketDescriptor)
     // The first frame (and a balancer's header) is due within the deadline from the connection on.
     c->frameStartMs = c->lastActivityMs;
     m_connections.insert(c->id, c);
+    metrics::setOpenConnections(m_connections.size());
     if (fromProxy) {
         c->awaitsProxyHeader = true;
     } else {
@@ -266,6 +305,13 @@ void Server::incomingConnection(qintptr socketDescriptor)
     }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->setReadBufferSize(kSocketReadBuffer);
+    if (ssl) {
+        // Each connection keeps the certificate it began with; a reload serves the next ones.
+        ssl->setSslConfiguration(*m_tls);
+        // Behind a balancer its PROXY header comes first, in clear.
+        if (!c->awaitsProxyHeader)
+            ssl->startServerEncryption();
+    }
     const quint64 id = c->id;
     connect(socket, &QTcpSocket::readyRead, this, [this, id] {
         if (Connection *c = m_connections.value(id))
@@ -298,18 +344,40 @@ bool Server::takeProxyHeader(Connection *c)
         return false; // the frame deadline bounds the wait
     if (h.status == ProxyHeader::Status::Invalid) {
         qWarning("connection from %s refused: no valid PROXY header", qUtf8Printable(c->address));
+        metrics::refused(metrics::Refusal::BadHeader);
         refuse(c, u"Geçersiz bağlantı başlığı"_s);
         return false;
     }
     c->socket->skip(h.length);
     c->awaitsProxyHeader = false;
     c->lastActivityMs = m_clock.elapsed();
-    return admit(c, h.address.isNull() ? c->address : h.address);
+    if (!admit(c, h.address.isNull() ? c->address : h.address))
+        return false;
+    if (auto *ssl = qobject_cast<QSslSocket *>(c->socket)) {
+        // The rest, already read or not, is the TLS handshake; data comes once it is done.
+        ssl->startServerEncryption();
+        return false;
+    }
+    return true;
+}
+
+void Server::beginStop()
+{
+    m_stopping = true;
+    close();
+    const auto all = m_connections.values();
+    for (Connection *c : all) {
+        if (c->busy || c->closing)
+            continue;
+        // What is still being written goes out first.
+        c->closing = true;
+        c->socket->disconnectFromHost();
+    }
 }
 
 void Server::onReadable(Connection *c)
 {
-    if (c->closing || c->busy || c->socket->bytesToWrite() > kWriteBacklog)
+    if (m_stopping || c->closing || c->busy || c->socket->bytesToWrite() > kWriteBacklog)
         return; // the rest waits until the answer is out
     if (c->awaitsProxyHeader && !takeProxyHeader(c))
         return;
@@ -352,6 +420,7 @@ void Server::take(Connection *c)
     if (len < 0)
         return;
     if (len > m_options.frameLimit) {
+        metrics::refused(metrics::Refusal::TooBig);
         refuse(c, u"İstek çok büyük: %1 bayt, sınır %2 bayt"_s.arg(len).arg(m_options.frameLimit));
         return;
     }
@@ -361,6 +430,7 @@ void Server::take(Connection *c)
             return;
         const QByteArray head = c->decoder.peek(4, peek);
         if (!opensWithToken(head)) {
+            metrics::refused(metrics::Refusal::TooBig);
             refuse(c, u"İstek çok büyük: %1 bayt, oturum açılmadan sınır %2 bayt"_s.arg(len).arg(
                           m_options.preAuthFrameLimit));
             return;
@@ -388,6 +458,7 @@ void Server::refuse(Connection *c, const QString &message)
 void Server::startCall(Connection *c, QByteArray payload)
 {
     if (m_calls >= m_options.workers + m_options.maxQueued) {
+        metrics::refused(metrics::Refusal::Busy);
         const qint64 n = payload.size() + 4;
         c->accounted -= n;
         m_inFlight -= n;
@@ -402,14 +473,20 @@ void Server::startCall(Connection *c, QByteArray payload)
     const quint64 id = c->id;
     const QString address = c->address;
     m_pool.start([this, id, address, held, payload = std::move(payload)]() mutable {
+        QElapsedTimer took;
+        took.start();
         Codec codec;
         QString err;
         DispatchResult result;
+        QString method = u"-"_s;
         if (auto req = wire::Request::fromJson(codec.payloadIn(std::move(payload)), &err)) {
             codec.accept = req->accept;
             result = m_dispatcher.dispatch(*req, CallOrigin{address});
+            const wire::MethodDef *def = wire::findMethod(req->method);
+            method = def ? def->name : u"unknown"_s;
         } else
             result.response = wire::Response::failure(err);
+        metrics::callDone(method, callResult(method, result.response), took.nsecsElapsed() / 1e9);
         QByteArray reply = codec.replyOut(result);
         const bool authenticated = result.authenticated;
         QMetaObject::invokeMethod(
@@ -431,7 +508,10 @@ void Server::finishCall(quint64 id, QByteArray reply, bool authenticated, qint64
         c->trusted = c->trusted || authenticated;
         c->lastActivityMs = m_clock.elapsed();
         c->socket->write(reply);
-        if (c->decoder.buffered() > 0)
+        if (m_stopping) {
+            c->closing = true;
+            c->socket->disconnectFromHost();
+        } else if (c->decoder.buffered() > 0)
             take(c);
         if (!c->busy && !c->closing)
             onReadable(c);
@@ -456,6 +536,7 @@ void Server::resumeStarved()
 void Server::drop(Connection *c)
 {
     m_connections.remove(c->id);
+    metrics::setOpenConnections(m_connections.size());
     if (c->counted && --m_perAddress[c->address] <= 0)
         m_perAddress.remove(c->address);
     m_inFlight -= c->accounted;
@@ -486,6 +567,7 @@ void Server::sweep()
         }
     }
     for (Connection *c : late) {
+        metrics::refused(metrics::Refusal::Deadline);
         refuse(c, u"İstek %1 ms içinde tamamlanmadı"_s.arg(m_options.frameDeadlineMs));
         c->lastActivityMs = now;
     }

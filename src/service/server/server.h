@@ -10,12 +10,14 @@
 // bounded per address and in all (the longest idle one gives way).
 
 #include "server/dispatcher.h"
+#include "server/tlsconfig.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QThreadPool>
 #include <QTimer>
@@ -43,6 +45,8 @@ struct ServerOptions
     // Load balancers whose connections open with a PROXY header naming the caller (required
     // from them), as subnets.
     QList<QPair<QHostAddress, int>> proxyFrom;
+    // Empty: plain TCP. Otherwise every connection speaks TLS (after a balancer's PROXY header).
+    TlsOptions tls;
 };
 
 class Server : public QTcpServer
@@ -52,8 +56,17 @@ public:
     explicit Server(ServerOptions options, QObject *parent = nullptr);
     ~Server() override;
     bool start(QString *error);
+    // Reads the certificate files again: connections made from now on use them, those open
+    // keep theirs. On failure the certificate in use stays.
+    bool reloadTls(QString *error);
+    bool usesTls() const { return m_tls.has_value(); }
     const Dispatcher &dispatcher() const { return m_dispatcher; }
     const ServerOptions &options() const { return m_options; }
+    // Stops accepting and reading: idle connections close now, each call in progress is
+    // answered and its connection closed after the answer.
+    void beginStop();
+    int callsInProgress() const { return m_calls; }
+    qsizetype openConnections() const { return m_connections.size(); }
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
@@ -74,6 +87,7 @@ private:
     Connection *oldestIdle(const QString &address) const;
 
     ServerOptions m_options;
+    std::optional<QSslConfiguration> m_tls;
     Dispatcher m_dispatcher;
     QThreadPool m_pool;
     QTimer m_sweeper;
@@ -84,6 +98,7 @@ private:
     qint64 m_inFlight = 0; // request bytes buffered or in a call
     int m_calls = 0;       // calls handed to the pool and not yet answered
     bool m_starved = false;
+    bool m_stopping = false;
 };
 
 } // namespace korvan::service
