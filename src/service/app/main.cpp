@@ -94,6 +94,11 @@ int main(int argc, char *argv[])
 {
     // The GUI application object only serves offscreen PDF rendering.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own poll() dispatcher instead of glib's: glib registers the socket notifiers
+    // again on every read and wakes through more locks; it made every call slower. An
+    // operator's own QT_NO_GLIB (even empty, which brings glib back) is left as it is.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"korvan-service"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVAN_VERSION));
