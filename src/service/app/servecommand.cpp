@@ -173,6 +173,9 @@ int serveCommand(const CommandLine &given)
         wo.bindAddress = so.bindAddress;
         wo.port = webPort;
         wo.proxyFrom = so.proxyFrom;
+        // The web pages are served with the order port's certificate.
+        wo.tlsCertificate = so.tls.certFile;
+        wo.tlsKey = so.tls.keyFile;
         web = std::make_unique<WebHost>(wo);
         if (!web->start(&error))
             throw CommandFailure{u"web host: %1 (is another program on that port?)"_s.arg(error)};
@@ -211,6 +214,8 @@ int serveCommand(const CommandLine &given)
              QString why;
              if (!server.reloadTls(&why))
                  throw CommandFailure{why};
+             if (web && !web->reloadCertificate(&why))
+                 throw CommandFailure{u"web host: "_s + why};
              return u"certificate %1 read again"_s.arg(so.tls.certFile);
          }},
     };
