@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +71,7 @@ struct Run
 {
     int exitCode = -1;
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time of the process: the figure on a busy machine
     qint64 peakKb = 0;
     QString output;
 };
@@ -80,6 +82,8 @@ Run runService(const QString &bin, const QStringList &args)
     Run r;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
     QElapsedTimer t;
     t.start();
     p.start(bin, args);
@@ -97,6 +101,11 @@ Run runService(const QString &bin, const QStringList &args)
             break;
     }
     r.seconds = double(t.nsecsElapsed()) / 1e9;
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto secs = [](const timeval &v) { return double(v.tv_sec) + double(v.tv_usec) / 1e6; };
+    r.cpuSeconds =
+        secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.output = QString::fromUtf8(p.readAll()).trimmed();
     return r;
@@ -121,6 +130,7 @@ int main(int argc, char *argv[])
          u"url"_s},
         {u"items"_s, u"Items in the file"_s, u"n"_s, u"1000000"_s},
         {u"dealers"_s, u"Dealers working during the third load"_s, u"n"_s, u"64"_s},
+        {u"only-loads"_s, u"The first two loads only (no service, no dealers)"_s},
     });
     p.process(app);
     const QString bin = bench::serviceBinary(p.value(u"service"_s));
@@ -159,37 +169,48 @@ int main(int argc, char *argv[])
           << QFile(file).size() / (1 << 20) << " MiB each)" << Qt::endl;
 
     const Run first = runService(bin, {u"import"_s, u"items"_s, file, u"--db"_s, db});
-    out() << "1. new items:        " << QString::number(first.seconds, 'f', 1) << " s, "
-          << qint64(items / first.seconds) << " rows/s, peak " << first.peakKb / 1024 << " MiB  ["
-          << lastLine(first.output) << "]" << Qt::endl;
+    out() << "1. new items:        " << QString::number(first.seconds, 'f', 1) << " s (CPU "
+          << QString::number(first.cpuSeconds, 'f', 1) << " s), " << qint64(items / first.seconds)
+          << " rows/s, peak " << first.peakKb / 1024 << " MiB  [" << lastLine(first.output) << "]"
+          << Qt::endl;
     const double target = pg ? 90 : 60;
     out() << "   target under " << target << " s: " << (first.seconds < target ? "met" : "NOT met")
           << Qt::endl;
     const Run again = runService(bin, {u"import"_s, u"items"_s, file, u"--db"_s, db});
-    out() << "2. the same again:   " << QString::number(again.seconds, 'f', 1) << " s, peak "
-          << again.peakKb / 1024 << " MiB  [" << lastLine(again.output) << "]" << Qt::endl;
+    out() << "2. the same again:   " << QString::number(again.seconds, 'f', 1) << " s (CPU "
+          << QString::number(again.cpuSeconds, 'f', 1) << " s), peak " << again.peakKb / 1024
+          << " MiB  [" << lastLine(again.output) << "]" << Qt::endl;
 
+    if (p.isSet(u"only-loads"_s))
+        return 0;
     // 3. Every price changed while the dealers work.
     bench::ServiceProcess service(bin, db, {u"--workers"_s, u"32"_s, u"--web-port"_s, u"0"_s});
     if (!bench::startService(service))
         return 1;
     const wire::Endpoint e = service.endpoint();
     const load::World world = load::discoverWorld(e);
-    std::atomic<bool> importing{false}, stop{false};
+    // Phase 0: the dealers alone, for comparison; phase 1: during the import.
+    std::atomic<int> phase{-1};
+    std::atomic<bool> stop{false};
     std::mutex m;
-    QList<double> during;
+    QList<double> before, during;
+    int failedBefore = 0;
     int failed = 0, calls = 0;
     QString firstError;
     std::vector<std::thread> threads;
     for (int n = 1; n <= dealers; ++n)
         threads.emplace_back([&, n] {
             QRandomGenerator rng(n);
-            QList<double> mine;
-            int myFailed = 0, myCalls = 0;
+            QList<double> mine, mineBefore;
+            int myFailed = 0, myCalls = 0, myFailedBefore = 0;
             QString myError;
             while (!stop)
                 load::runDealerJob(e, n, world, rng, [&](const load::CallStat &s) {
-                    if (!importing)
+                    if (phase == 0) {
+                        mineBefore.append(double(s.micros));
+                        myFailedBefore += s.ok ? 0 : 1;
+                    }
+                    if (phase != 1)
                         return;
                     ++myCalls;
                     mine.append(double(s.micros));
@@ -201,21 +222,28 @@ int main(int argc, char *argv[])
                 });
             std::lock_guard l(m);
             during += mine;
+            before += mineBefore;
+            failedBefore += myFailedBefore;
             failed += myFailed;
             calls += myCalls;
             if (firstError.isEmpty())
                 firstError = myError;
         });
     QThread::sleep(2);
-    importing = true;
+    phase = 0;
+    QThread::sleep(20);
+    phase = 1;
     const Run third = runService(bin, {u"import"_s, u"items"_s, changed, u"--db"_s, db});
-    importing = false;
+    phase = 2;
     stop = true;
     for (auto &th : threads)
         th.join();
     out() << "3. every price changed, " << dealers
-          << " dealers working: " << QString::number(third.seconds, 'f', 1) << " s  ["
-          << lastLine(third.output) << "]" << Qt::endl;
+          << " dealers working: " << QString::number(third.seconds, 'f', 1) << " s (CPU "
+          << QString::number(third.cpuSeconds, 'f', 1) << " s)  [" << lastLine(third.output) << "]"
+          << Qt::endl;
+    out() << "   dealers alone, 20 s before: " << before.size() << " calls, failed " << failedBefore
+          << ", " << bench::describe(bench::summarize(before)) << Qt::endl;
     const bench::Stats s = bench::summarize(during);
     out() << "   dealers' calls during the import: " << calls << ", failed " << failed
           << (firstError.isEmpty() ? QString() : u" (first: "_s + firstError + u')') << Qt::endl;

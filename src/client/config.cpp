@@ -76,10 +76,16 @@ void Config::readFile(const QString &path)
 QStringList Config::searchPaths()
 {
     QStringList paths;
-    if (QCoreApplication::instance())
-        paths << QDir(QCoreApplication::applicationDirPath()).filePath(fileName());
     const QString userConfig =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // The system's folders ($XDG_CONFIG_DIRS, /etc/xdg), where a firm's installer puts the file
+    // once for every user; the list names the most important first, and later files win.
+    QStringList system = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    system.removeAll(userConfig);
+    for (auto it = system.crbegin(); it != system.crend(); ++it)
+        paths << QDir(*it).filePath(fileName());
+    if (QCoreApplication::instance())
+        paths << QDir(QCoreApplication::applicationDirPath()).filePath(fileName());
     if (!userConfig.isEmpty())
         paths << QDir(userConfig).filePath(fileName());
     return paths;

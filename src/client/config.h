@@ -34,7 +34,8 @@ struct Config
     static Config defaults();
     // Applies the keys present in an INI file over this configuration.
     void readFile(const QString &path);
-    // defaults(), then <program folder>/korvan-b2b.conf, then <user config folder>/korvan-b2b.conf.
+    // defaults(), then korvan-b2b.conf from the system's configuration folders (/etc/xdg), the
+    // program's folder and the user's configuration folder, each over the one before.
     static Config load();
     // The files load() reads, in order (they need not exist).
     static QStringList searchPaths();

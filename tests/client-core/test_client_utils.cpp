@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -295,6 +296,35 @@ private slots:
         QCOMPARE(c.aliasId, u"100000000001"_s);
         c.readFile(dir.filePath(u"missing.conf"_s));
         QCOMPARE(c.webHost, u"b2b.korvan.test"_s);
+    }
+
+    void systemConfigFileIsReadBelowTheUsersOwn()
+    {
+        QTemporaryDir system;
+        const QByteArray saved = qgetenv("XDG_CONFIG_DIRS");
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(system.path()));
+        const QString userDir =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QString userFile = QDir(userDir).filePath(Config::fileName());
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(userFile);
+            qputenv("XDG_CONFIG_DIRS", saved);
+        });
+        const auto write = [](const QString &path, const QByteArray &text) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+        };
+        QVERIFY(write(system.filePath(Config::fileName()),
+                      "[firm]\nwebHost=b2b.firma.test\nserviceHost=siparis.firma.test\n"));
+        QVERIFY(write(userFile, "[firm]\nwebHost=kendi.test\n"));
+
+        const QStringList paths = Config::searchPaths();
+        QCOMPARE(paths.first(), system.filePath(Config::fileName()));
+        QCOMPARE(paths.last(), userFile);
+        const Config c = Config::load();
+        QCOMPARE(c.serviceHost, u"siparis.firma.test"_s); // the firm's file
+        QCOMPARE(c.webHost, u"kendi.test"_s);             // the user's own wins
     }
 
     void webSiteAddress_data()

@@ -229,6 +229,14 @@ void Tgirisform::showEvent(QShowEvent *event)
         move(alan.center() - QPoint(width() / 2, height() / 2));
     }
     m_adi->setFocus();
+    // Under a window manager the dialog must be the active window for Enter to log in at
+    // once, without a click first; asked again once it is mapped.
+    raise();
+    activateWindow();
+    QTimer::singleShot(0, this, [this] {
+        raise();
+        activateWindow();
+    });
 }
 
 void Tgirisform::AyarOku()

@@ -61,6 +61,7 @@ const char *const kUsage =
     "  --table      print tables as aligned text columns\n"
     "  --out FILE   save a stream result to FILE\n"
     "  --list       list the methods of the catalogue\n"
+    "  --help       show this text; --version: the program's version\n"
     "\n"
     "Exit codes: 0 ok, 1 error response or refused login, 2 bad arguments,\n"
     "3 no connection, 4 stream not matching its announced size or not saved.\n";
@@ -108,6 +109,10 @@ std::optional<Options> parseCommandLine(const QStringList &argv, int *exitCode)
         }
         if (a == u"--help"_s || a == u"-h"_s) {
             out() << kUsage << Qt::flush;
+            *exitCode = Ok;
+            return std::nullopt;
+        } else if (a == u"--version"_s) {
+            out() << "korvan-call " << KORVAN_VERSION << Qt::endl;
             *exitCode = Ok;
             return std::nullopt;
         } else if (a == u"--table"_s) {

@@ -1,7 +1,8 @@
 #include "app/commandline.h"
 
-#include "app/databasecheck.h"
 #include "domain/serviceerror.h"
+#include "store/databasecheck.h"
+#include "store/sqlitebackup.h"
 #include "store/store.h"
 
 #include <QCommandLineParser>
@@ -98,12 +99,19 @@ int usageError(const QString &message)
 void openDatabase(const CommandLine &cl, const QString &command)
 {
     const QString url = cl.databaseUrl();
-    refuseForeignDatabaseAsRoot(url, command);
-    checkFilesWritable(url);
-    QString error;
+    QString error = refuseForeignDatabaseAsRoot(url, command);
+    if (error.isEmpty())
+        error = checkFilesWritable(url);
+    if (!error.isEmpty())
+        throw CommandFailure{error};
     if (!Store::configure(url, &error) || !Store::migrate(&error))
         throw CommandFailure{error};
-    checkWritable(url);
+    if (error = checkWritable(url); !error.isEmpty())
+        throw CommandFailure{error};
+    // Shared with the other commands, so that restore finds the database unused or not at all.
+    if (const QString file = sqliteFilePath(url);
+        !file.isEmpty() && !lockDatabaseFile(file, false, &error))
+        throw CommandFailure{error};
 }
 
 } // namespace

@@ -13,5 +13,7 @@ int adduserCommand(const CommandLine &cl);
 int loaddealersCommand(const CommandLine &cl);
 int requestsCommand(const CommandLine &cl);
 int applyRequestCommand(const CommandLine &cl);
+int backupCommand(const CommandLine &cl);
+int restoreCommand(const CommandLine &cl);
 
 } // namespace korvan::service::cli

@@ -173,7 +173,6 @@ int serveCommand(const CommandLine &given)
         wo.bindAddress = so.bindAddress;
         wo.port = webPort;
         wo.proxyFrom = so.proxyFrom;
-        // The web pages are served with the order port's certificate.
         wo.tlsCertificate = so.tls.certFile;
         wo.tlsKey = so.tls.keyFile;
         web = std::make_unique<WebHost>(wo);
@@ -215,7 +214,7 @@ int serveCommand(const CommandLine &given)
              if (!server.reloadTls(&why))
                  throw CommandFailure{why};
              if (web && !web->reloadCertificate(&why))
-                 throw CommandFailure{u"web host: "_s + why};
+                 throw CommandFailure{u"web host: %1"_s.arg(why)};
              return u"certificate %1 read again"_s.arg(so.tls.certFile);
          }},
     };

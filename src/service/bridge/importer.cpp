@@ -466,9 +466,12 @@ std::optional<QVariant> Importer::convert(const Use &u, const QString &raw, qint
         return QVariant(t.toString(u"HH:mm:ss"_s));
     }
     case ValueType::PasswordHash: {
-        // Only a stored form of the service's own: "salt$digest" in printable ASCII.
-        static const QRegularExpression form(u"^[0-9A-Za-z./+=-]{8,}\\$[0-9A-Za-z./+=$-]{16,}$"_s);
-        if (!form.match(text).hasMatch())
+        // Only a stored form of the service's own: Argon2id as libsodium writes it, or the
+        // older salted SHA-256 ("salt$digest" in hex), which the service still verifies.
+        static const QRegularExpression argon(
+            u"^\\$argon2id\\$v=[0-9]+\\$m=[0-9]+,t=[0-9]+,p=[0-9]+\\$[A-Za-z0-9+/]+\\$[A-Za-z0-9+/]+$"_s);
+        static const QRegularExpression older(u"^[0-9a-f]{32}\\$[0-9a-f]{64}$"_s);
+        if (!argon.match(text).hasMatch() && !older.match(text).hasMatch())
             return bad(u"servisin biçiminde bir şifre özeti değil (düz şifre dosyaya yazılmaz)"_s);
         return QVariant(text);
     }
@@ -528,6 +531,10 @@ void Importer::addRecord(const QStringList &fields, qint64 row)
     }
     if (!ok)
         return;
+    // An empty content type follows from the file's name.
+    for (qsizetype i = 0; i < m_uses.size(); ++i)
+        if (m_uses[i].spec->dbColumn == u"content_type"_s && p.values[i].toString().isEmpty())
+            p.values[i] = p.contentType;
     QVariantList keys;
     for (int k : m_keyUses)
         keys.append(p.values[k]);
@@ -823,8 +830,9 @@ void Importer::finishLookup(std::vector<Pending> &batch, const QHash<QString, QV
     showProgress(false);
 }
 
-// Updates rows setting the same columns in one statement (PostgreSQL):
-// UPDATE t SET c = v.c FROM (VALUES (pk, c), ...) v WHERE t.pk = v.pk.
+// Updates rows setting the same columns in one statement:
+// UPDATE t SET c = v.c FROM (VALUES (pk, c), ...) v WHERE t.pk = v.pk. SQLite names the
+// columns of VALUES itself (column1, ...) and needs no casts.
 void Importer::flushUpdates(quint64 columns)
 {
     auto &pending = m_pendingUpdates[columns];
@@ -848,8 +856,19 @@ void Importer::flushUpdates(quint64 columns)
         if (columns & (quint64(1) << i))
             set.append(i);
     const int rows = int(pending.size());
+    const bool pg = Store::dialect() == Dialect::Postgres;
     auto statement = [&] {
         QStringList names{u"k"_s}, sets;
+        if (!pg) {
+            for (int j = 0; j < set.size(); ++j)
+                sets.append(u"%1 = v.column%2"_s.arg(m_writeColumns[set[j]]).arg(j + 2));
+            const QString one = u"("_s + sqlList(int(set.size()) + 1) + u')';
+            QString values;
+            for (int r = 0; r < rows; ++r)
+                values += (r ? u","_s : QString()) + one;
+            return u"UPDATE %1 SET %2 FROM (VALUES %3) AS v WHERE %1.%4 = v.column1"_s.arg(
+                m_kind.table, sets.join(u", "_s), values, m_kind.pkColumn);
+        }
         for (int i : set) {
             names.append(u"c%1"_s.arg(i));
             // References resolve to numbers whatever the file's column holds.
@@ -917,8 +936,9 @@ void Importer::writeChanges()
         ++done;
         if (m_o.progress && m_progress && done % 20000 == 0)
             m_progress(u"\r%1 satır yazıldı   "_s.arg(done));
-        if (op == 1 && Store::dialect() == Dialect::Postgres) {
-            // On PostgreSQL a round trip per row would cost more than the update itself.
+        if (op == 1 && !m_anyFile) {
+            // A statement per row would cost more than the update itself (on PostgreSQL a
+            // round trip each).
             auto &pending = m_pendingUpdates[changedColumns];
             pending.emplace_back(pk, std::move(write));
             if (int(pending.size()) >= kUpdateRows)
@@ -1123,16 +1143,26 @@ ImportResult Importer::run()
                                                                                    m_kind.table),
                                       {}, 0, m_db)
                                    .toLongLong();
-            // Many new items on SQLite: the item indexes and the search's trigram table are
-            // built once after the rows are in, not row by row (readers keep their snapshot).
+            // Many new items: the item indexes (and on SQLite the search's trigram table) are
+            // built once after the rows are in, not row by row. SQLite's readers keep their
+            // snapshot meanwhile; on PostgreSQL dropping an index locks the table against
+            // readers until the commit, so there only a load that more than doubles the
+            // catalogue (moving in) takes this way.
             QStringList recreate;
-            const bool bulk = Store::dialect() == Dialect::Sqlite &&
-                              m_kind.table == u"stock_items"_s && m_result.added >= 50000;
+            const bool pg = Store::dialect() == Dialect::Postgres;
+            bool bulk = m_kind.table == u"stock_items"_s && m_result.added >= 50000;
+            if (bulk && pg)
+                bulk = m_result.added >=
+                       scalar(u"SELECT COUNT(*) FROM stock_items"_s, {}, 0, m_db).toLongLong();
             if (bulk) {
-                QSqlQuery q = exec(u"SELECT type, name, sql FROM sqlite_master WHERE tbl_name = "
-                                   "'stock_items' AND type IN ('index', 'trigger') AND sql IS "
-                                   "NOT NULL ORDER BY type, name"_s,
-                                   {}, m_db);
+                QSqlQuery q = exec(
+                    pg ? u"SELECT 'INDEX', indexname, indexdef FROM pg_indexes WHERE tablename = "
+                         "'stock_items' AND indexname NOT IN (SELECT conname FROM pg_constraint) "
+                         "ORDER BY indexname"_s
+                       : u"SELECT type, name, sql FROM sqlite_master WHERE tbl_name = "
+                         "'stock_items' AND type IN ('index', 'trigger') AND sql IS NOT NULL "
+                         "ORDER BY type, name"_s,
+                    {}, m_db);
                 QStringList drops;
                 while (q.next()) {
                     drops << u"DROP %1 %2"_s.arg(q.value(0).toString().toUpper(),
@@ -1145,9 +1175,14 @@ ImportResult Importer::run()
             }
             writeChanges();
             if (bulk) {
+                if (pg)
+                    exec(u"SET LOCAL maintenance_work_mem = '256MB'"_s, {}, m_db);
                 for (const QString &sql : recreate)
                     exec(sql, {}, m_db);
-                exec(u"INSERT INTO stock_search(stock_search) VALUES ('rebuild')"_s, {}, m_db);
+                if (pg)
+                    exec(u"ANALYZE stock_items"_s, {}, m_db);
+                else
+                    exec(u"INSERT INTO stock_search(stock_search) VALUES ('rebuild')"_s, {}, m_db);
             }
             if (m_o.full)
                 deactivateMissing();

@@ -575,7 +575,8 @@ bool WebHost::start(QString *error)
         limit = unsigned(std::clamp<qint64>(openFileLimit() - 8192 - 1024, 256, 16384));
     d->maxConnections = limit;
 
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL;
+    // ITC: addConnection() wakes the threads.
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC;
     if (v6)
         flags |= MHD_USE_IPv6;
     if (tls)

@@ -5,20 +5,25 @@
 
 #include <QString>
 
-namespace korvan::service::cli {
+namespace korvan::service {
 
-// As root, refuses (CommandFailure) a SQLite database whose file or folder belongs to
+// The SQLite file a database URL names, as an absolute path; empty for PostgreSQL.
+QString sqliteFilePath(const QString &url);
+
+// Each returns what is wrong, with what to do about it; empty when all is well.
+
+// As root, refuses a SQLite database whose file or folder belongs to
 // another account: files root creates beside it (the journal, a new database) would leave
 // the service unable to write. Chowning them back would need root to guess which files
 // the account should own, so the command is refused with the runuser line that works.
-void refuseForeignDatabaseAsRoot(const QString &url, const QString &command);
+QString refuseForeignDatabaseAsRoot(const QString &url, const QString &command);
 
 // Before the database is opened: a SQLite file, its -wal and -shm files and its folder
 // must be writable by this process's account.
-void checkFilesWritable(const QString &url);
+QString checkFilesWritable(const QString &url);
 
 // After the migrations: a write in a transaction that is rolled back (SQLite and
 // PostgreSQL alike: a read-only file, a role without rights, a read-only standby).
-void checkWritable(const QString &url);
+QString checkWritable(const QString &url);
 
-} // namespace korvan::service::cli
+} // namespace korvan::service

@@ -1,6 +1,5 @@
-#include "app/databasecheck.h"
+#include "store/databasecheck.h"
 
-#include "app/commandline.h"
 #include "domain/serviceerror.h"
 #include "store/store.h"
 
@@ -12,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace korvan::service::cli {
+namespace korvan::service {
 
 using namespace Qt::StringLiterals;
 
@@ -60,27 +59,32 @@ QString withoutPassword(const QString &url)
 
 } // namespace
 
-void refuseForeignDatabaseAsRoot(const QString &url, const QString &command)
+QString sqliteFilePath(const QString &url)
+{
+    return isPostgres(url) ? QString() : sqlitePath(url);
+}
+
+QString refuseForeignDatabaseAsRoot(const QString &url, const QString &command)
 {
     if (geteuid() != 0 || isPostgres(url))
-        return;
+        return {};
     const QString path = nearestExisting(sqlitePath(url));
     struct stat st
     {
     };
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || st.st_uid == 0)
-        return;
+        return {};
     const QString owner = accountName(st.st_uid);
-    throw CommandFailure{
+    return QString{
         u"%1 belongs to the account %2, and this runs as root: files root writes beside it "
         "(the journal, a new database) would leave %2 unable to write it. Run the command as "
         "%2:\n  runuser -u %2 -- korvan-service %3 …"_s.arg(path, owner, command)};
 }
 
-void checkFilesWritable(const QString &url)
+QString checkFilesWritable(const QString &url)
 {
     if (isPostgres(url))
-        return;
+        return {};
     const QString path = sqlitePath(url);
     const QString folder = QFileInfo(path).absolutePath();
     QStringList blocked;
@@ -89,8 +93,8 @@ void checkFilesWritable(const QString &url)
             blocked << f;
     }
     if (blocked.isEmpty())
-        return;
-    throw CommandFailure{
+        return {};
+    return QString{
         u"the database %1 cannot be written by the account %2: %3 not writable for it. Give "
         "the files to that account (as root: chown %4: %5) and run every administrative "
         "command as it (runuser -u %4 -- korvan-service …)."_s.arg(
@@ -98,16 +102,16 @@ void checkFilesWritable(const QString &url)
             QStringList{path, path + u"-wal"_s, path + u"-shm"_s}.join(u' '))};
 }
 
-void checkWritable(const QString &url)
+QString checkWritable(const QString &url)
 {
     const auto refuse = [&](const QString &why) {
         if (isPostgres(url))
-            return CommandFailure{
+            return QString{
                 u"the database %1 cannot be written by the role %2: %3. Grant the role the "
                 "rights on the database (see setup.sql in the PostgreSQL examples) and make sure "
                 "the server is not a read-only standby."_s.arg(withoutPassword(url),
                                                                QUrl(url).userName(), why)};
-        return CommandFailure{
+        return QString{
             u"the database %1 cannot be written by the account %2: %3. The file, its -wal and "
             "-shm files and its folder must belong to that account; run every administrative "
             "command as it (runuser -u %4 -- korvan-service …)."_s.arg(
@@ -118,10 +122,11 @@ void checkWritable(const QString &url)
         exec(u"DELETE FROM schema_migrations WHERE version < 0"_s);
         // rolled back
     } catch (const InternalError &e) {
-        throw refuse(e.detail());
+        return refuse(e.detail());
     } catch (const ServiceError &e) {
-        throw refuse(e.message());
+        return refuse(e.message());
     }
+    return {};
 }
 
-} // namespace korvan::service::cli
+} // namespace korvan::service
