@@ -12,6 +12,11 @@ endforeach()
 
 if(TARGET korvan-b2b)
   install(TARGETS korvan-b2b RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT client)
+  # The embedded browser, loaded when a web page is first shown (src/client/widgets/webgorunum.h).
+  if(TARGET korvan-b2b-web)
+    install(TARGETS korvan-b2b-web LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvan-b2b
+            COMPONENT client)
+  endif()
   install(FILES deploy/linux/korvan-b2b.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT client)
   install(DIRECTORY deploy/linux/icons/hicolor

@@ -1,6 +1,6 @@
 // The representative's desk with many customers, as the representative feels it: the eight
 // counters filled before the window shows, and a search or a counter button until its list is
-// painted.
+// painted; then the list calls alone, slim and whole.
 
 #include "benchsupport.h"
 
@@ -140,22 +140,28 @@ int main(int argc, char *argv[])
               << "  rows " << satirlar << Qt::endl;
     }
     const bench::Stats s2 = bench::summarize(hepsi);
-    // The service's share: the same calls without the window.
-    for (const QString &metin : {QString(), u"YILDIZ"_s}) {
-        QList<double> sureler;
-        int satirlar = 0;
-        for (int i = 0; i < tekrar; ++i) {
-            QElapsedTimer t;
-            t.start();
-            bag.open();
-            TServerMethods1Client proxy(bag);
-            satirlar = int(proxy.CariAra(bilgi, metin).rows.size());
-            bag.close();
-            sureler << t.nsecsElapsed() / 1000.0;
+    // The service's share: the same calls without the window, the slim list the desk asks for
+    // and the whole rows (CariAra, still answered for its other callers).
+    for (const bool ince : {true, false})
+        for (const QString &metin : {QString(), u"YILDIZ"_s}) {
+            QList<double> sureler;
+            int satirlar = 0;
+            for (int i = 0; i < tekrar; ++i) {
+                QElapsedTimer t;
+                t.start();
+                bag.open();
+                TServerMethods1Client proxy(bag);
+                satirlar =
+                    int((ince ? proxy.CariListesi(bilgi, metin, 0) : proxy.CariAra(bilgi, metin))
+                            .rows.size());
+                bag.close();
+                sureler << t.nsecsElapsed() / 1000.0;
+            }
+            out() << "  " << (ince ? "CariListesi" : "CariAra    ") << " call only, "
+                  << (metin.isEmpty() ? u"all"_s : metin).leftJustified(10)
+                  << bench::describeMs(bench::summarize(sureler)) << "  rows " << satirlar
+                  << Qt::endl;
         }
-        out() << "  CariAra call only, " << (metin.isEmpty() ? u"all"_s : metin).leftJustified(14)
-              << bench::describeMs(bench::summarize(sureler)) << "  rows " << satirlar << Qt::endl;
-    }
     out() << "  all lists                        " << bench::describeMs(s2)
           << "  target p90 < 200 ms: " << (s2.p90 < 200000 ? "met" : "NOT met") << Qt::endl;
     return 0;

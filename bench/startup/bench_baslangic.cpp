@@ -5,7 +5,10 @@
 // Each run is a new process (this program started again with --run), so the
 // figures include loading the program and its libraries. The parent reads the
 // monotonic clock just before it starts the process and hands it over; the run
-// takes its times when the first paint event reaches each window.
+// takes its times when the first paint event reaches each window. Before each
+// run a minimal Qt Widgets dialog (korvan-bench-baslangic-taban, linking Qt
+// Widgets only) is started the same way: the floor the login dialog is judged
+// against.
 
 #include "benchsupport.h"
 
@@ -17,6 +20,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QEvent>
 #include <QLineEdit>
 #include <QProcess>
@@ -189,10 +193,22 @@ int main(int argc, char *argv[])
     env.insert(u"KORVAN_BENCH_PORT"_s, QString::number(service.port()));
     env.insert(u"KORVAN_BENCH_WEB"_s, u"127.0.0.1:%1"_s.arg(webPort));
 
-    QList<double> shown, ready, main;
+    const QString floorProgram =
+        QDir(QCoreApplication::applicationDirPath()).filePath(u"korvan-bench-baslangic-taban"_s);
+    QList<double> floor, shown, ready, main;
     out() << "korvan-bench-baslangic: " << runs << " start-ups (+1 warm-up), QPA "
           << qEnvironmentVariable("QT_QPA_PLATFORM") << Qt::endl;
     for (int i = 0; i <= runs; ++i) {
+        QProcess bare;
+        bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        env.insert(u"KORVAN_BENCH_T0"_s, QString::number(monotonicNs()));
+        bare.setProcessEnvironment(env);
+        bare.start(floorProgram, {});
+        if (!bare.waitForFinished(60000) || bare.exitCode() != 0) {
+            out() << "floor run " << i << " failed (" << floorProgram << ")" << Qt::endl;
+            return 1;
+        }
+        const double floorUs = QString::fromLatin1(bare.readAllStandardOutput()).toDouble();
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         env.insert(u"KORVAN_BENCH_T0"_s, QString::number(monotonicNs()));
@@ -209,16 +225,23 @@ int main(int argc, char *argv[])
         }
         if (i == 0)
             continue; // the first start fills the file cache
+        floor << floorUs;
         shown << f[0].toDouble();
         ready << f[1].toDouble();
         main << f[2].toDouble();
     }
     const bench::Stats a = bench::summarize(shown), b = bench::summarize(ready),
-                       c = bench::summarize(main);
+                       c = bench::summarize(main), f = bench::summarize(floor);
+    out() << "  floor: minimal Widgets dialog       " << bench::describe(f) << Qt::endl;
     out() << "  start -> login dialog on screen     " << bench::describe(a) << Qt::endl;
     out() << "  start -> login dialog ready to use  " << bench::describe(b) << Qt::endl;
     out() << "  \"Giriş\" -> main window on screen   " << bench::describe(c) << Qt::endl;
     out() << "  target: each under 1 s: " << (a.p90 < 1e6 && c.p90 < 1e6 ? "met" : "MISSED")
           << " (judged on p90)" << Qt::endl;
+    const double ratio50 = a.p50 / f.p50, ratio90 = a.p90 / f.p90;
+    out() << "  login dialog / floor: p50 " << QString::number(ratio50, 'f', 2) << "x, p90 "
+          << QString::number(ratio90, 'f', 2)
+          << "x; target within 1.3x: " << (ratio50 <= 1.3 ? "met" : "MISSED") << " (judged on p50)"
+          << Qt::endl;
     return 0;
 }

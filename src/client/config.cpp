@@ -47,8 +47,15 @@ void Config::readFile(const QString &path)
     text(u"firm/webSite"_s, webSite);
     text(u"firm/lanAddress"_s, lanAddress);
     text(u"firm/serviceHost"_s, serviceHost);
-    if (ini.contains(u"firm/serviceTls"_s))
-        serviceTls = ini.value(u"firm/serviceTls"_s).toBool();
+    for (const QString &key : {u"firm/serviceTls"_s, u"firm/tls"_s})
+        if (ini.contains(key))
+            serviceTls = ini.value(key).toBool();
+    text(u"firm/caFile"_s, caFile);
+    text(u"firm/pin"_s, pin);
+    // A pinned or privately signed certificate says TLS by itself.
+    const bool saysTls = ini.contains(u"firm/tls"_s) || ini.contains(u"firm/serviceTls"_s);
+    if (!saysTls && (!caFile.isEmpty() || !pin.isEmpty()))
+        serviceTls = true;
     text(u"maker/ipEchoHost"_s, ipEchoHost);
     text(u"maker/downloadHost"_s, downloadHost);
     if (ini.contains(u"identity/aliasSerials"_s)) {

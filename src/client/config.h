@@ -16,11 +16,13 @@ struct Config
     static QString fileName() { return QStringLiteral("korvan-b2b.conf"); }
 
     // [firm]
-    QString webHost;     // host[:port] of the firm's web pages (photos, payment, request form)
-    QString webSite;     // the web-site address shown in the menu (the www form of webHost)
-    QString lanAddress;  // the service address inside the firm's own network
-    QString serviceHost; // where the order service listens (port kServicePort)
-    bool serviceTls = false;
+    QString webHost;         // host[:port] of the firm's web pages (photos, payment, request form)
+    QString webSite;         // the web-site address shown in the menu (the www form of webHost)
+    QString lanAddress;      // the service address inside the firm's own network
+    QString serviceHost;     // where the order service listens (port kServicePort)
+    bool serviceTls = false; // "serviceTls" or "tls"
+    QString caFile;          // the authorities the service's certificate is checked against
+    QString pin;             // or the certificate's own fingerprint, "sha256:…"
     // [maker]
     QString ipEchoHost;   // host[:port] answering GET /ip.php with the caller's public address
     QString downloadHost; // host[:port] serving /exe/KorvanSetup.exe

@@ -169,6 +169,8 @@ const QList<MethodDef> &catalogue()
     {u"CariDurumVer"_s, {{u"carino"_s, Kind::Integer, u""_s, false}}, Kind::String, u""_s},
     {u"AramaGonderAl"_s, {{u"b"_s, Kind::Record, u"TSonucBilgisi"_s, false}, {u"kod"_s, Kind::String, u""_s, false}, {u"Adet"_s, Kind::Integer, u""_s, false}}, Kind::None, u""_s},
     {u"CarileriVer"_s, {}, Kind::JsonArray, u""_s},
+    {u"CariListesi"_s, {{u"bil"_s, Kind::Record, u"TSonucBilgisi"_s, false}, {u"aranan"_s, Kind::String, u""_s, false}, {u"n"_s, Kind::Integer, u""_s, false}}, Kind::Reader, u""_s},
+    {u"CariBilgisi"_s, {{u"bil"_s, Kind::Record, u"TSonucBilgisi"_s, false}, {u"carino"_s, Kind::Integer, u""_s, false}}, Kind::Reader, u""_s},
     };
     // clang-format on
     return methods;

@@ -60,7 +60,7 @@ inline const QString &commandPrefix()
     return p;
 }
 
-// All 98 methods in catalogue order.
+// All 100 methods in catalogue order.
 const QList<MethodDef> &catalogue();
 // Accepts "Name" or "TServerMethods1.Name"; nullptr when unknown.
 const MethodDef *findMethod(const QString &name);

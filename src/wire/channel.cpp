@@ -2,6 +2,9 @@
 
 #include "catalogue.h"
 
+#include <QCryptographicHash>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
@@ -37,15 +40,7 @@ void Channel::open()
     m_decoder = FrameDecoder(m_endpoint.frameLimit);
     m_received = 0;
     if (m_endpoint.tls) {
-        auto *ssl = new QSslSocket;
-        m_socket.reset(ssl);
-        ssl->connectToHostEncrypted(m_endpoint.host, m_endpoint.port);
-        if (!ssl->waitForEncrypted(m_endpoint.connectTimeoutMs)) {
-            const QString err = ssl->errorString();
-            close();
-            throw TransportError(u"Bağlantı kurulamadı: %1"_s.arg(err));
-        }
-        m_idle.start();
+        openTls();
         return;
     }
     m_socket = std::make_unique<QTcpSocket>();
@@ -56,6 +51,59 @@ void Channel::open()
         throw TransportError(u"Bağlantı kurulamadı: %1"_s.arg(err));
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_idle.start();
+}
+
+QString normalisedPin(const QString &pin)
+{
+    QString p = pin.trimmed().toLower();
+    if (p.startsWith(u"sha256:"_s))
+        p = p.mid(7);
+    p.remove(u':');
+    return p;
+}
+
+void Channel::openTls()
+{
+    const QString where = u"%1:%2"_s.arg(m_endpoint.host).arg(m_endpoint.port);
+    const auto untrusted = [&where](const QString &why) {
+        return UntrustedPeerError(u"%1 adresindeki sunucunun kimliği doğrulanamadı: %2. "
+                                  "Bağlantı güvenli olmadığı için kurulmadı; lütfen firmanızla "
+                                  "görüşünüz."_s.arg(where, why));
+    };
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setProtocol(QSsl::TlsV1_2OrLater);
+    const QString pin = normalisedPin(m_endpoint.pin);
+    if (!pin.isEmpty()) {
+        // The certificate itself is compared below, whoever signed it.
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+    } else if (!m_endpoint.caFile.isEmpty()) {
+        const QList<QSslCertificate> cas = QSslCertificate::fromPath(m_endpoint.caFile);
+        if (cas.isEmpty())
+            throw untrusted(u"sertifika yetkilisi dosyası (%1) okunamadı"_s.arg(m_endpoint.caFile));
+        conf.setCaCertificates(cas);
+    }
+    auto *ssl = new QSslSocket;
+    m_socket.reset(ssl);
+    ssl->setSslConfiguration(conf);
+    ssl->connectToHostEncrypted(m_endpoint.host, m_endpoint.port);
+    if (!ssl->waitForEncrypted(m_endpoint.connectTimeoutMs)) {
+        const QList<QSslError> errors = ssl->sslHandshakeErrors();
+        const QString err = ssl->errorString();
+        close();
+        if (!errors.isEmpty())
+            throw untrusted(errors.first().errorString());
+        throw TransportError(u"Bağlantı kurulamadı: %1"_s.arg(err));
+    }
+    if (!pin.isEmpty()) {
+        const QString got =
+            QString::fromLatin1(ssl->peerCertificate().digest(QCryptographicHash::Sha256).toHex());
+        if (got != pin) {
+            close();
+            throw untrusted(u"sertifikanın parmak izi (sha256:%1) beklenen değil"_s.arg(got));
+        }
+    }
+    ssl->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_idle.start();
 }
 
@@ -200,12 +248,14 @@ QByteArray Channel::readStreamChunk(qint64 max)
 }
 
 CallOutcome invoke(Channel &channel, const MethodDef &def, const QJsonArray &inputs,
-                   const QString &auth, const std::optional<Login> &login)
+                   const QString &auth, const std::optional<Login> &login, const QString &computer)
 {
     Request req;
     req.method = def.commandText();
     req.params = inputs;
     req.auth = auth;
+    if (!auth.isEmpty())
+        req.computer = computer;
     req.login = login;
     Response resp = channel.exchange(req);
     if (!resp.ok())

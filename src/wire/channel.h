@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QSslSocket;
 class QTcpSocket;
 
 namespace korvan::wire {
@@ -20,6 +21,11 @@ struct Endpoint
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 9090;
     bool tls = false;
+    // With tls: the service's certificate is verified against the system's authorities, or
+    // against the authorities of caFile (PEM) alone, or, with pin ("sha256:" and the hex SHA-256
+    // of the certificate, colons allowed), is that very certificate (a self-signed one).
+    QString caFile;
+    QString pin;
     int connectTimeoutMs = 3000;
     int readTimeoutMs = 60000;
     qint64 frameLimit = kDefaultFrameLimit;
@@ -69,6 +75,7 @@ public:
     qint64 bytesReceived() const { return m_received; }
 
 private:
+    void openTls();
     bool fill(); // reads more bytes into the decoder; false on time-out or close
     void discardStream();
 
@@ -92,11 +99,16 @@ struct CallOutcome
 
 struct MethodDef;
 
+// A pin in its one comparable form: lower-case hex, without "sha256:" or colons.
+QString normalisedPin(const QString &pin);
+
 // Builds the request for def from the inputs, exchanges it on an open channel
 // and checks the response's shape. Throws RemoteError with the service's text
 // or TransportError.
+// computer: the computer identifier the token was issued to.
 CallOutcome invoke(Channel &channel, const MethodDef &def, const QJsonArray &inputs,
-                   const QString &auth = {}, const std::optional<Login> &login = std::nullopt);
+                   const QString &auth = {}, const std::optional<Login> &login = std::nullopt,
+                   const QString &computer = {});
 
 // Reads a pending stream in 1024-byte chunks, reporting progress; returns the
 // bytes only when their count equals the announced size, otherwise empty.

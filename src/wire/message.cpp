@@ -30,6 +30,8 @@ QByteArray Request::toJson() const
     QJsonObject o{{u"method"_s, method}, {u"params"_s, params}};
     if (!auth.isEmpty())
         o.insert(u"auth"_s, auth);
+    if (!computer.isEmpty())
+        o.insert(u"computer"_s, computer);
     if (login)
         o.insert(u"login"_s,
                  QJsonObject{{u"user"_s, login->user}, {u"password"_s, login->password}});
@@ -59,6 +61,7 @@ std::optional<Request> Request::fromJson(const QByteArray &json, QString *error)
     r.method = m.toString();
     r.params = p.toArray();
     r.auth = o->value(u"auth"_s).toString();
+    r.computer = o->value(u"computer"_s).toString();
     const QJsonValue l = o->value(u"login"_s);
     if (l.isObject())
         r.login = Login{l[u"user"_s].toString(), l[u"password"_s].toString()};

@@ -27,6 +27,8 @@ struct Request
     QString method; // "TServerMethods1.Name"
     QJsonArray params;
     QString auth;
+    // The computer identifier the token was issued to: a session answers no other.
+    QString computer;
     std::optional<Login> login;
     // The compression the caller can read; "compress": ["zlib"] on the wire.
     Compression accept = Compression::None;
@@ -85,6 +87,11 @@ private:
     QString m_message;
 };
 
+// The service's answer to a token whose session has ended (logout, a new password, a working
+// day without a call) or that was issued to another computer.
+inline constexpr auto kSessionEnded =
+    u"Oturum geçersiz ya da süresi dolmuş, lütfen yeniden giriş yapın";
+
 // The connection could not be made, broke, or timed out.
 class TransportError : public std::runtime_error
 {
@@ -100,6 +107,14 @@ public:
 private:
     QString m_message;
     bool m_requestSent = false;
+};
+
+// The service's certificate could not be verified: trying again will not help, and the
+// connection is never made without it.
+class UntrustedPeerError : public TransportError
+{
+public:
+    using TransportError::TransportError;
 };
 
 } // namespace korvan::wire

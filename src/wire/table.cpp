@@ -1,6 +1,7 @@
 #include "table.h"
 
 #include <QJsonArray>
+#include <QStringDecoder>
 
 #include <charconv>
 #include <climits>
@@ -157,6 +158,12 @@ static QJsonValue cellToJson(const QVariant &v, ColumnType t)
     return QJsonValue::Null;
 }
 
+// A JSON number for an Int64 column: its whole part, 0 when it is beyond 64 bits.
+static qlonglong int64FromDouble(double d)
+{
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? qlonglong(d) : 0;
+}
+
 static QVariant cellFromJson(const QJsonValue &j, ColumnType t)
 {
     if (j.isNull() || j.isUndefined())
@@ -165,7 +172,7 @@ static QVariant cellFromJson(const QJsonValue &j, ColumnType t)
     case ColumnType::Int32:
         return j.toInt();
     case ColumnType::Int64:
-        return j.isString() ? j.toString().toLongLong() : qlonglong(j.toDouble());
+        return j.isString() ? j.toString().toLongLong() : int64FromDouble(j.toDouble());
     case ColumnType::Double:
         return j.toDouble();
     case ColumnType::Bool:
@@ -601,10 +608,12 @@ public:
         if (m_p >= m_end || *m_p != '"')
             return false;
         const char *start = ++m_p;
+        bool ascii = true;
         while (m_p < m_end && *m_p != '"' && *m_p != '\\' && uchar(*m_p) >= 0x20)
-            ++m_p;
+            ascii &= uchar(*m_p++) < 0x80;
         if (m_p < m_end && *m_p == '"') {
-            *out = QString::fromUtf8(start, m_p - start);
+            if (!utf8(start, m_p - start, ascii, out))
+                return false;
             ++m_p;
             return true;
         }
@@ -659,8 +668,8 @@ public:
                     else
                         m_p = back;
                 }
-                if (QChar::isSurrogate(cp))
-                    cp = 0xFFFD;
+                if (QChar::isSurrogate(cp)) // a lone half: as the general reader keeps it
+                    return false;
                 const QByteArray u = QString::fromUcs4(&cp, 1).toUtf8();
                 buf.append(u.constData(), size_t(u.size()));
                 break;
@@ -672,26 +681,42 @@ public:
         if (m_p >= m_end)
             return false;
         ++m_p;
-        *out = QString::fromUtf8(buf.data(), qsizetype(buf.size()));
-        return true;
+        return utf8(buf.data(), qsizetype(buf.size()), false, out);
     }
 
     // A number: integral ones as such when they fit, others as doubles.
     bool number(bool *integral, qint64 *n, double *d)
     {
         space();
+        // JSON's grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
         const char *start = m_p;
-        bool fraction = false;
-        while (m_p < m_end) {
-            const char c = *m_p;
-            if (c == '.' || c == 'e' || c == 'E')
-                fraction = true;
-            else if (!(c == '-' || c == '+' || (c >= '0' && c <= '9')))
-                break;
+        const auto digits = [this] {
+            const char *from = m_p;
+            while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+            return m_p - from;
+        };
+        if (m_p < m_end && *m_p == '-')
             ++m_p;
-        }
-        if (m_p == start)
+        const char *integer = m_p;
+        const qsizetype n0 = digits();
+        if (n0 == 0 || (n0 > 1 && *integer == '0'))
             return false;
+        bool fraction = false;
+        if (m_p < m_end && *m_p == '.') {
+            ++m_p;
+            if (digits() == 0)
+                return false;
+            fraction = true;
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (digits() == 0)
+                return false;
+            fraction = true;
+        }
         if (!fraction) {
             const auto r = std::from_chars(start, m_p, *n);
             if (r.ec == std::errc() && r.ptr == m_p) {
@@ -708,6 +733,18 @@ public:
     }
 
 private:
+    // Text that is not UTF-8 is left to the general reader, which refuses it.
+    static bool utf8(const char *p, qsizetype n, bool ascii, QString *out)
+    {
+        if (ascii) {
+            *out = QString::fromLatin1(p, n);
+            return true;
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        *out = decoder.decode(QByteArrayView(p, n));
+        return !decoder.hasError();
+    }
+
     bool hex4(char32_t *out)
     {
         if (m_end - m_p < 4)
@@ -803,7 +840,7 @@ bool readCell(TextReader &r, ColumnType t, QVariant *out)
             *out = (d == std::floor(d) && d >= INT_MIN && d <= INT_MAX) ? int(d) : 0;
         return true;
     case ColumnType::Int64:
-        *out = integral ? qlonglong(n) : qlonglong(d);
+        *out = integral ? qlonglong(n) : int64FromDouble(d);
         return true;
     case ColumnType::Double:
         *out = d;

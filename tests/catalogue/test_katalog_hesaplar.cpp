@@ -30,15 +30,17 @@ wire::Column col(const QString &name, wire::ColumnType t)
     return {name, t, 0};
 }
 
-// A basket of lines: SIRANO, SEC, TUTAR, INDIRIMTUTAR.
-DataSet sepetVerisi(const QList<std::tuple<int, int, double, double>> &satirlar)
+// A basket of lines: SIRANO, SEC, TUTAR, INDIRIMTUTAR, and KDV (18 unless given).
+DataSet sepetVerisi(const QList<std::tuple<int, int, double, double>> &satirlar,
+                    const QList<int> &kdvler = {})
 {
     wire::Table t;
     t.columns = {col(u"SIRANO"_s, wire::ColumnType::Int32), col(u"SEC"_s, wire::ColumnType::Int32),
                  col(u"TUTAR"_s, wire::ColumnType::Double),
-                 col(u"INDIRIMTUTAR"_s, wire::ColumnType::Double)};
+                 col(u"INDIRIMTUTAR"_s, wire::ColumnType::Double),
+                 col(u"KDV"_s, wire::ColumnType::Int32)};
     for (const auto &[sirano, sec, tutar, indirim] : satirlar)
-        t.rows.append({sirano, sec, tutar, indirim});
+        t.rows.append({sirano, sec, tutar, indirim, kdvler.value(t.rows.size(), 18)});
     DataSet ds;
     ds.loadFromTable(t);
     return ds;
@@ -97,9 +99,17 @@ private slots:
             QCOMPARE(formatMoney(v), u"0,00"_s);
         QCOMPARE(SepetToplamlariHesapla(DataSet()).genelToplam, 0.0);
 
-        // The lines' own VAT rates play no part; thousands are grouped.
+        // Thousands are grouped.
         const SepetToplamlari buyuk = SepetToplamlariHesapla(sepetVerisi({{1, 1, 1234.56, 0}}));
         QCOMPARE(formatMoney(buyuk.genelToplam), u"1.456,78"_s);
+
+        // Each line at its own rate: 90 at 20 % and 45 at 18 %; the unticked line's 8 % is not
+        // counted.
+        const SepetToplamlari karisik = SepetToplamlariHesapla(sepetVerisi(
+            {{1, 1, 100.00, 10.00}, {2, 1, 50.00, 5.00}, {3, 0, 10.00, 0}}, {20, 18, 8}));
+        QCOMPARE(formatMoney(karisik.araToplam), u"135,00"_s);
+        QCOMPARE(formatMoney(karisik.vergi), u"26,10"_s);
+        QCOMPARE(formatMoney(karisik.genelToplam), u"161,10"_s);
     }
 
     void adminFiyat_data()
@@ -135,12 +145,13 @@ private slots:
 
     void netFiyat()
     {
-        const auto s = NetFiyatHesapla(50, 10);
+        const auto s = NetFiyatHesapla(50, 10, 18);
         QCOMPARE(s.netYazi, u"45,00"_s);
         QCOMPARE(s.kdvliYazi, u"53,10"_s);
-        QCOMPARE(NetFiyatHesapla(5, 0).netYazi, u"05,00"_s);
-        QCOMPARE(NetFiyatHesapla(5, -3).kdvliYazi, u"05,90"_s);
-        QCOMPARE(NetFiyatHesapla(1234.5, 0).netYazi, u"1.234,50"_s);
+        QCOMPARE(NetFiyatHesapla(50, 10, 20).kdvliYazi, u"54,00"_s);
+        QCOMPARE(NetFiyatHesapla(5, 0, 18).netYazi, u"05,00"_s);
+        QCOMPARE(NetFiyatHesapla(5, -3, 18).kdvliYazi, u"05,90"_s);
+        QCOMPARE(NetFiyatHesapla(1234.5, 0, 20).netYazi, u"1.234,50"_s);
         QCOMPARE(ikiBasamakliParaYazisi(-3), u"-03,00"_s);
     }
 

@@ -75,6 +75,40 @@ public:
     void play(platform::Sound) override {}
 };
 
+class BellekKasasi : public platform::SecretStore
+{
+public:
+    Read read(const QString &key) override
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!calisiyor)
+            return {};
+        if (!icerik.contains(key))
+            return {Status::NotFound, {}};
+        return {Status::Ok, icerik.value(key)};
+    }
+    Status write(const QString &key, const QString &secret) override
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!calisiyor)
+            return Status::Unavailable;
+        icerik.insert(key, secret);
+        return Status::Ok;
+    }
+    Status remove(const QString &key) override
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!calisiyor)
+            return Status::Unavailable;
+        return icerik.remove(key) ? Status::Ok : Status::NotFound;
+    }
+
+    bool calisiyor = true;
+    QHash<QString, QString> icerik;
+};
+
+std::shared_ptr<BellekKasasi> g_kasa = std::make_shared<BellekKasasi>();
+
 QTemporaryDir &ev()
 {
     static QTemporaryDir dir;
@@ -98,6 +132,18 @@ void IstemciOrtami::evHazirla()
 QString IstemciOrtami::webAdresi() const
 {
     return u"127.0.0.1:%1"_s.arg(m_servis->webPort());
+}
+
+void IstemciOrtami::setKasaCalisiyor(bool calisiyor)
+{
+    QMutexLocker lock(&g_mutex);
+    g_kasa->calisiyor = calisiyor;
+}
+
+QHash<QString, QString> IstemciOrtami::kasa() const
+{
+    QMutexLocker lock(&g_mutex);
+    return g_kasa->icerik;
 }
 
 void IstemciOrtami::setBilgisayarId(const QString &id)
@@ -132,6 +178,7 @@ bool IstemciOrtami::kur(QString *hata, ServiceOptions secenekler)
     s.machine = std::make_shared<SahteMakine>();
     s.shell = std::make_shared<KayitciKabuk>(this);
     s.sounds = std::make_shared<Sessiz>();
+    s.secrets = g_kasa;
     platform::install(s);
 
     Config c = Config::defaults();
@@ -178,6 +225,11 @@ void IstemciOrtami::sifirla()
     mesajCevabi = 0;
     sonlandirmaIsteginiSifirla();
     setBilgisayarId(u"DEMO-BAYI-01"_s);
+    {
+        QMutexLocker lock(&g_mutex);
+        g_kasa->calisiyor = true;
+        g_kasa->icerik.clear();
+    }
     Config c = Config::current();
     c.ipEchoHost = webAdresi();
     c.downloadHost = webAdresi();

@@ -6,6 +6,7 @@
 
 #include "serviceprocess.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -55,6 +56,9 @@ public:
 
     // The machine the client runs on.
     void setBilgisayarId(const QString &id);
+    // The desktop's secret store, kept in memory: whether one runs, and what it holds.
+    void setKasaCalisiyor(bool calisiyor);
+    QHash<QString, QString> kasa() const;
 
     // Recorded
     QList<KayitliMesaj> mesajlar;

@@ -7,11 +7,27 @@
 
 #include "app/anapencere.h"
 #include "app/stil.h"
+#include "catalogue/fiyatdialoglari.h"
 #include "catalogue/katalog.h"
+#include "catalogue/onaysip.h"
+#include "catalogue/stokayarinti.h"
 #include "catalogue/stoklistesi.h"
 #include "catalogue/sutuntablolari.h"
+#include "desk/seccari.h"
+#include "desk/tarihsec.h"
 #include "extras/acilisreklam.h"
 #include "extras/baslangicyuklemeleri.h"
+#include "extras/dosyaindir.h"
+#include "extras/formistekyeni.h"
+#include "extras/kullanicikayit.h"
+#include "extras/mailform.h"
+#include "history/ayrintifatura.h"
+#include "history/ayrintisiparis.h"
+#include "history/ayrintitahsilat.h"
+#include "history/bakiyedegistir.h"
+#include "history/bakiyesiparisler.h"
+#include "history/raporform.h"
+#include "history/tumsiparisler.h"
 #include "remote/proxy.h"
 #include "session/arkaplan.h"
 #include "session/girisformu.h"
@@ -24,6 +40,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -292,6 +309,61 @@ private Q_SLOTS:
         form->resize(1400, 800);
         QTRY_VERIFY(!stok->grid()->isColumnShown(kFiyatBilgisiSutunu));
         QVERIFY(stok->grid()->isColumnShown(u"NETFIYAT"));
+    }
+
+    // Every window of the program can be laid out on a screen of 1024x768: its minimum size
+    // (the fixed size of a fixed window) fits, with room for a window manager's title bar. The
+    // desk, which sizes itself to the work area less 100 pixels, fits that.
+    void pencerelerEkranaSigar()
+    {
+        QVERIFY(StilUygula(kUygulamaStili));
+        auto form = acVeGir(u"DEMO-BAYI-01"_s, u"BAYI1"_s);
+        QVERIFY(form);
+        Baglanti &bag = form->bagc();
+        wire::TSonucBilgisi &bilgi = form->sbilgi();
+        QWidget *sahip = form.get();
+        std::vector<std::unique_ptr<QWidget>> pencereler;
+        pencereler.emplace_back(new Tgirisform(nullptr, bag, bilgi));
+        pencereler.emplace_back(new Tseccari(sahip));
+        pencereler.emplace_back(new Ttarihsec(sahip));
+        pencereler.emplace_back(new Tstokayarinti(sahip, 1));
+        pencereler.emplace_back(new Tformadminfiyatdegistir(sahip));
+        pencereler.emplace_back(new Tfiyatdegistir(sahip));
+        pencereler.emplace_back(new TONAYSIP(sahip));
+        pencereler.emplace_back(new Tayrinti_siparis(sahip));
+        pencereler.emplace_back(new Tayrinti_fatura(sahip));
+        pencereler.emplace_back(new Tayrinti_tahsilat(bag, sahip));
+        pencereler.emplace_back(new Ttumsiparisler(sahip, bag.clone(), bilgi, 0));
+        pencereler.emplace_back(new Traporform(sahip, bag.clone(), bilgi));
+        for (auto yer : {Tbakiyesiparisler::Yer::Modal, Tbakiyesiparisler::Yer::Masa})
+            pencereler.emplace_back(new Tbakiyesiparisler(sahip, bag, bilgi, yer));
+        pencereler.emplace_back(new Tbakiyedegistir(sahip));
+        pencereler.emplace_back(new Tmailform(sahip, bag, bilgi));
+        pencereler.emplace_back(new Tkullanicikayit(sahip, bag, bilgi));
+        pencereler.emplace_back(new Tformistekyeni(sahip));
+        pencereler.emplace_back(new Tacilisreklam(sahip));
+        pencereler.emplace_back(new Tdosyaindir(sahip, 7));
+        const QSize ekran(1024, 768 - 40); // less a title bar and a panel
+        const QSize masa(1024 - 100, 768 - 100 - 30);
+        QStringList sigmayan;
+        const auto olc = [&](QWidget *w) {
+            w->ensurePolished();
+            if (w->layout())
+                w->layout()->activate();
+            return w->minimumSize().expandedTo(w->minimumSizeHint());
+        };
+        for (const auto &w : pencereler) {
+            const QSize enAz = olc(w.get());
+            const QSize sinir = qobject_cast<Tseccari *>(w.get()) ? masa : ekran;
+            if (enAz.width() > sinir.width() || enAz.height() > sinir.height())
+                sigmayan << u"%1 %2x%3"_s.arg(QString::fromLatin1(w->metaObject()->className()))
+                                .arg(enAz.width())
+                                .arg(enAz.height());
+        }
+        const QSize anaEnAz = olc(form.get());
+        if (anaEnAz.width() > 1024 || anaEnAz.height() > 768 - 40)
+            sigmayan << u"TForm1 %1x%2"_s.arg(anaEnAz.width()).arg(anaEnAz.height());
+        QVERIFY2(sigmayan.isEmpty(), qPrintable(sigmayan.join(u", "_s)));
     }
 
     void kullaniciTipleri_data()

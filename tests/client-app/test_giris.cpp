@@ -242,7 +242,8 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(AyarDosyasiYolu()), ayarYazildi);
         if (basarili) {
             QCOMPARE(bilgi.ADI(), ad.toUpper());
-            QCOMPARE(bilgi.SIFRE(), sifre);
+            // The service decided the match; the password never came back.
+            QVERIFY(bilgi.SIFRE().isEmpty());
             QCOMPARE(bilgi.AKTIF(), 1);
             QVERIFY(bilgi.CARINO() > 0);
             QVERIFY(!bilgi.CariAdi().isEmpty());
@@ -275,12 +276,19 @@ private Q_SLOTS:
             girisYap(giris, u"bayi1"_s, u"1234"_s);
             QTRY_VERIFY_WITH_TIMEOUT(giris.result() == QDialog::Accepted, 20000);
         }
-        // Written literally, in UTF-8.
+        // The name written literally, in UTF-8; the password in the secret store only.
         const QString metin = QString::fromUtf8(dosyaIcerigi(yol));
         QVERIFY2(metin.contains(u"[kullanici]"_s), qPrintable(metin));
         QVERIFY2(metin.contains(u"isim=BAYI1"_s), qPrintable(metin));
-        QVERIFY2(metin.contains(u"sifre=1234"_s), qPrintable(metin));
+        QVERIFY2(!metin.contains(u"sifre"_s) && !metin.contains(u"1234"_s), qPrintable(metin));
         QVERIFY2(metin.contains(u"hatırla=1"_s), qPrintable(metin));
+        QCOMPARE(ortam.kasa().value(u"BAYI1"_s), u"1234"_s);
+        // The user's alone.
+        const QFile::Permissions baskalari = QFile::ReadGroup | QFile::WriteGroup |
+                                             QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::WriteOther | QFile::ExeOther;
+        QVERIFY(!(QFile::permissions(yol) & baskalari));
+        QVERIFY(!(QFile::permissions(QFileInfo(yol).absolutePath()) & baskalari));
         {
             Baglanti b = baglanti();
             wire::TSonucBilgisi bilgi;
@@ -288,7 +296,8 @@ private Q_SLOTS:
             QCOMPARE(giris.adi()->text(), u"BAYI1"_s);
             QCOMPARE(giris.sifre()->text(), u"1234"_s);
             QVERIFY(giris.benihatirla()->isChecked());
-            // Cleared box: the pair is still written, but not offered next time.
+            // Cleared box: the name is still written, but not offered next time, and the
+            // password leaves the store.
             giris.show();
             giris.benihatirla()->setChecked(false);
             QTest::mouseClick(giris.Button1(), Qt::LeftButton);
@@ -296,6 +305,7 @@ private Q_SLOTS:
         }
         QVERIFY(QString::fromUtf8(dosyaIcerigi(yol)).contains(u"hatırla=0"_s));
         QVERIFY(QString::fromUtf8(dosyaIcerigi(yol)).contains(u"isim=BAYI1"_s));
+        QVERIFY(ortam.kasa().isEmpty());
         {
             Baglanti b = baglanti();
             wire::TSonucBilgisi bilgi;
@@ -303,6 +313,52 @@ private Q_SLOTS:
             QVERIFY(!giris.benihatirla()->isChecked());
             QVERIFY(giris.adi()->text().isEmpty());
             QVERIFY(giris.sifre()->text().isEmpty());
+        }
+        QVERIFY(ortam.mesajlar.isEmpty());
+    }
+
+    void eskiDosyadakiSifreKasayaTasinir_data()
+    {
+        QTest::addColumn<bool>("kasaVar");
+        QTest::newRow("secret store") << true;
+        QTest::newRow("no secret store") << false;
+    }
+    void eskiDosyadakiSifreKasayaTasinir()
+    {
+        QFETCH(bool, kasaVar);
+        ortam.setKasaCalisiyor(kasaVar);
+        const QString yol = AyarDosyasiYolu();
+        {
+            QFile f(yol);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[kullanici]\r\nisim=BAYI1\r\nsifre=1234\r\nhat\xc4\xb1rla=1\r\n");
+        }
+        for (int kez = 0; kez < 2; ++kez) {
+            Baglanti b = baglanti();
+            wire::TSonucBilgisi bilgi;
+            Tgirisform giris(nullptr, b, bilgi);
+            QCOMPARE(giris.adi()->text(), u"BAYI1"_s);
+            if (kez == 0 || kasaVar) {
+                // The older file logs in once; then the store (if any) offers the password.
+                QCOMPARE(giris.sifre()->text(), u"1234"_s);
+                giris.show();
+                QTest::mouseClick(giris.Button1(), Qt::LeftButton);
+            } else {
+                QVERIFY(giris.sifre()->text().isEmpty());
+                giris.show();
+                girisYap(giris, u"bayi1"_s, u"1234"_s);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(giris.result() == QDialog::Accepted, 20000);
+            const QString metin = QString::fromUtf8(dosyaIcerigi(yol));
+            QVERIFY2(!metin.contains(u"sifre="_s), qPrintable(metin));
+            QVERIFY2(metin.contains(u"isim=BAYI1"_s), qPrintable(metin));
+        }
+        QCOMPARE(ortam.kasa().value(u"BAYI1"_s), kasaVar ? u"1234"_s : QString());
+        // Without a store the dialog says so, once.
+        QCOMPARE(ortam.mesajlar.size(), kasaVar ? 0 : 1);
+        if (!kasaVar) {
+            QCOMPARE(ortam.mesajlar.first().tur, int(MesajTuru::Information));
+            QVERIFY(ortam.mesajlar.first().metin.contains(u"hatırlanmayacak"_s));
         }
     }
 
@@ -337,12 +393,14 @@ private Q_SLOTS:
         QVERIFY(ayar);
         QCOMPARE(ayar->hatirla, hatirla);
         QCOMPARE(ayar->isim, isim);
-        // Writing keeps the other sections and keys and changes only the three keys.
+        // Writing keeps the other sections and keys and changes only the name and the box;
+        // the password goes to the secret store.
         QVERIFY(AyarKaydet(yol, u"YENİ"_s, u"S"_s, true));
         const auto sonra = AyarOku(yol);
         QCOMPARE(sonra->isim, u"YENİ"_s);
         QCOMPARE(sonra->sifre, u"S"_s);
         QVERIFY(sonra->hatirla);
+        QVERIFY(!dosyaIcerigi(yol).contains("sifre="));
         if (icerik.contains("[baska]"))
             QVERIFY(dosyaIcerigi(yol).contains("[baska]\r\nisim=Y"));
         QVERIFY(!AyarOku(dir.filePath(u"yok.ini"_s)));

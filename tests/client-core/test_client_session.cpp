@@ -4,6 +4,7 @@
 #include "remote/baglanti.h"
 #include "remote/proxy.h"
 #include "serviceprocess.h"
+#include "session/oturumyenile.h"
 
 #include <QTest>
 
@@ -42,7 +43,7 @@ private slots:
         QVERIFY(reply.has_value());
         QVERIFY(reply->Varmi());
         QCOMPARE(reply->AKTIF(), 1);
-        QCOMPARE(reply->SIFRE(), u"1234"_s);
+        QVERIFY(reply->SIFRE().isEmpty());
         QVERIFY(!bagc.token().isEmpty());
 
         // A worker's clone carries the session: a table comes back with rows.
@@ -51,6 +52,44 @@ private slots:
         const wire::Table teslim = TServerMethods1Client(clone).TeslimVer();
         QVERIFY(teslim.rowCount() > 0);
         QVERIFY(teslim.columnIndex(u"ADI"_s) >= 0);
+    }
+
+    // After logout elsewhere (or a new password, or a long pause) the service refuses the
+    // token: the user is asked for the password and the call goes on, the basket untouched.
+    void endedSessionAsksForTheLoginAgain()
+    {
+        Baglanti bagc(m_service.endpoint());
+        const auto live = login(bagc, u"1234"_s);
+        QVERIFY(live && !bagc.token().isEmpty());
+        QVERIFY(BaglantiAc(bagc, 0));
+        const int lines = TServerMethods1Client(bagc).SepetVer2(live->CARINO()).rowCount();
+        TServerMethods1Client(bagc).CikisGonder(*live);
+        const QString ended = bagc.token();
+
+        QStringList asked;
+        QString answer;
+        setSifreSorusu([&](const QString &user, const QString &) {
+            asked << user;
+            return answer;
+        });
+        OturumYenilemeyiKur(u"bayi1"_s);
+        // Cancelled: the call fails with the service's text.
+        QVERIFY_THROWS_EXCEPTION(RemoteError,
+                                 TServerMethods1Client(bagc).SepetVer2(live->CARINO()));
+        QCOMPARE(asked, QStringList{u"bayi1"_s});
+        // Answered: a new session, and the same basket.
+        answer = u"1234"_s;
+        QVERIFY(BaglantiAc(bagc, 0));
+        QCOMPARE(TServerMethods1Client(bagc).SepetVer2(live->CARINO()).rowCount(), lines);
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(!bagc.token().isEmpty() && bagc.token() != ended);
+        // The typed password is not kept once the login is done.
+        QVERIFY(!bagc.login());
+        QCOMPARE(TServerMethods1Client(bagc).SepetVer2(live->CARINO()).rowCount(), lines);
+        QCOMPARE(asked.size(), 2);
+        bagc.close();
+        setOturumYenileme(nullptr);
+        setSifreSorusu(nullptr);
     }
 
     void wrongPasswordGetsNoToken()

@@ -208,23 +208,68 @@ private Q_SLOTS:
         QVERIFY(masa.cxGrid1()->rowCount() < hepsi);
         QCOMPARE(masa.NEdit1()->selectedText(), ad);
 
-        // The panel follows the focused row; an empty city leaves "<district>/".
+        // The list carries the columns it shows; the panel reads the focused customer's whole
+        // row once the focus rests, and follows the focused row; an empty city leaves
+        // "<district>/".
         const int r = masa.cxGrid1()->currentRow();
         DataSet &d = masa.CARILER();
+        QVERIFY(d.columnIndex(u"ILCE") < 0);
         const int carino = d.value(r, u"CARINO").toInt();
+        const auto ayrinti = [&](int no) {
+            b.open();
+            TServerMethods1Client p(b);
+            DataSet a;
+            a.loadFromTable(p.CariBilgisi(bilgi, no));
+            b.close();
+            return a;
+        };
+        DataSet a = ayrinti(carino);
+        QCOMPARE(a.recordCount(), 1);
         QCOMPARE(masa.bilgiEtiketi(u"carikod"_s)->text(), d.value(r, u"CARIKOD").toString());
+        QTRY_VERIFY(masa.ayrintiHazir());
         QCOMPARE(masa.bilgiEtiketi(u"ilce"_s)->text(),
-                 d.value(r, u"ILCE").toString() + u"/"_s + d.value(r, u"IL").toString());
+                 a.value(0, u"ILCE").toString() + u"/"_s + a.value(0, u"IL").toString());
+        QCOMPARE(masa.bilgiEtiketi(u"yetkili"_s)->text(), a.value(0, u"YETKILI").toString());
         QCOMPARE(masa.bilgiEtiketi(u"bakiye"_s)->text(),
                  bakiyeYazisi(d.value(r, u"TLBAKIYE").toDouble(), d.value(r, u"DURUM").toString()));
-        const QString il = d.value(r, u"IL").toString();
+        const QString il = a.value(0, u"IL").toString();
         sql(u"UPDATE customers SET city = '' WHERE carino = ?"_s, {carino});
         masa.NEdit1()->setText(d.value(r, u"CARIKOD").toString());
         QTest::keyClick(masa.NEdit1(), Qt::Key_Return);
         QCOMPARE(masa.cxGrid1()->rowCount(), 1);
-        QCOMPARE(masa.bilgiEtiketi(u"ilce"_s)->text(),
-                 masa.CARILER().value(0, u"ILCE").toString() + u"/"_s);
+        QTRY_VERIFY(masa.ayrintiHazir());
+        QCOMPARE(masa.bilgiEtiketi(u"ilce"_s)->text(), a.value(0, u"ILCE").toString() + u"/"_s);
         sql(u"UPDATE customers SET city = ? WHERE carino = ?"_s, {il, carino});
+
+        // A customer of another representative is not read.
+        const int baskasi = [&] {
+            Baglanti b2 = baglanti(u"TEMSILCI2"_s);
+            wire::TSonucBilgisi bilgi2 = girisYap(b2, u"DEMO-TEMSILCI-02"_s);
+            b2.open();
+            TServerMethods1Client p(b2);
+            const wire::Table t = p.CariListesi(bilgi2, QString(), 0);
+            b2.close();
+            for (const wire::Row &row : t.rows)
+                if (d.find(u"CARINO", row.value(0)) < 0 && row.value(0).toInt() > 0)
+                    return row.value(0).toInt();
+            return 0;
+        }();
+        if (baskasi > 0) {
+            int satir = -1;
+            try {
+                satir = ayrinti(baskasi).recordCount();
+            } catch (const std::exception &) {
+                satir = 0; // refused
+            }
+            QCOMPARE(satir, 0);
+        }
+
+        // A column shown from the chooser brings the whole rows again.
+        masa.cxGrid1()->setColumnShown(u"TEL1", true);
+        masa.NEdit1()->clear();
+        QTest::keyClick(masa.NEdit1(), Qt::Key_Return);
+        QVERIFY(masa.CARILER().columnIndex(u"TEL1") >= 0);
+        masa.cxGrid1()->setColumnShown(u"TEL1", false);
 
         // "Bakiyelerini Göster" hands the focused customer to the balances window.
         QList<int> acilan;
@@ -347,6 +392,23 @@ private Q_SLOTS:
         QCOMPARE(d.result(), int(QDialog::Rejected));
         Ttarihsec d2(&sahip);
         d2.show();
+        // A date typed in full is taken as it is; a text that is no date changes nothing.
+        const QList<std::pair<QString, QDate>> yazilar{
+            {u"05.03.2024"_s, QDate(2024, 3, 5)},   {u"01022025"_s, QDate(2025, 2, 1)},
+            {u"1.2.2023"_s, QDate(2023, 2, 1)},     {u"99.99.2024"_s, QDate(2023, 2, 1)},
+            {u"13.12.2026"_s, QDate(2026, 12, 13)}, {u"15"_s, QDate(2026, 12, 15)},
+            {u"2.3"_s, QDate(2026, 3, 2)}};
+        d2.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d2));
+        for (const auto &[yazi, tarih] : yazilar) {
+            QDateTimeEdit *k = d2.DateTimePicker1();
+            k->setFocus();
+            QTRY_VERIFY(k->hasFocus());
+            k->selectAll();
+            QTest::keyClicks(k, yazi);
+            QTest::keyClick(k, Qt::Key_Tab);
+            QCOMPARE(d2.tarih1(), tarih);
+        }
         QTest::mouseClick(d2.Button1(), Qt::LeftButton);
         QCOMPARE(d2.result(), int(QDialog::Accepted));
     }

@@ -7,6 +7,7 @@
 //   (libFuzzer build)   korvan-fuzz-request -runs=1000000 corpus/
 
 #include "frame.h"
+#include "fuzzdriver.h"
 #include "message.h"
 #include "methods/auth.h"
 #include "records.h"
@@ -14,7 +15,6 @@
 #include "store/store.h"
 #include "table.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -54,8 +54,10 @@ World &world()
         service::exec(u"INSERT INTO users(user_name, password_hash, user_type, active, carino) "
                       "VALUES ('fuzz', ?, 3, 1, 0)"_s,
                       {service::auth::hashPassword(u"1234"_s)});
-        w->token = service::auth::issueToken(
-            service::scalar(u"SELECT id FROM users WHERE user_name = 'fuzz'"_s).toInt());
+        const auto fuzzUser = service::firstRow(
+            u"SELECT id, password_hash FROM users WHERE user_name = 'fuzz'"_s, {});
+        w->token = service::auth::issueToken(fuzzUser->at(0).toInt(), u"FUZZ-PC"_s,
+                                             fuzzUser->at(1).toString());
         w->dispatcher = std::make_unique<service::Dispatcher>();
         return w;
     }();
@@ -108,10 +110,8 @@ void oneInput(const QByteArray &bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    // The reports draw text: a GUI application (offscreen) has the fonts.
+    fuzz::makeApplication();
     oneInput(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     return 0;
 }
@@ -245,7 +245,7 @@ QByteArray mutate(QByteArray b, QRandomGenerator &rng, const QList<QByteArray> &
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    fuzz::makeApplication();
     qint64 runs = 20000;
     quint32 seed = 20261212;
     for (int i = 1; i + 1 < argc; i += 2) {

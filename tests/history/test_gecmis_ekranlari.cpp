@@ -9,6 +9,7 @@
 #include "catalogue/katalog.h"
 #include "catalogue/parakutusu.h"
 #include "catalogue/stoklistesi.h"
+#include "cuttingproxy.h"
 #include "history/ayrintifatura.h"
 #include "history/ayrintisiparis.h"
 #include "history/ayrintitahsilat.h"
@@ -140,6 +141,8 @@ private slots:
     void makbuzDosyasi();
 
     void oncekiSiparislerVeAyrinti();
+    void kdvOranlariListeVeAyrinti_data();
+    void kdvOranlariListeVeAyrinti();
     void tumSiparisler();
     void cariEkstreVeAyrintilar();
     void makbuzIndir();
@@ -200,14 +203,23 @@ void TestGecmisEkranlari::siparisToplamlari_data()
 {
     QTest::addColumn<QList<double>>("tutar");
     QTest::addColumn<QList<double>>("indirim");
+    QTest::addColumn<QList<double>>("kdv");
     QTest::addColumn<QStringList>("etiketler");
-    QTest::newRow("iki satır") << QList<double>{120.00, 30.50} << QList<double>{12.00, 3.05}
-                               << QStringList{u"150,50"_s, u"15,05"_s, u"135,45"_s, u"24,38"_s,
-                                              u"159,83"_s};
-    QTest::newRow("boş sipariş") << QList<double>{} << QList<double>{}
+    QTest::newRow("iki satır, 18 %")
+        << QList<double>{120.00, 30.50} << QList<double>{12.00, 3.05} << QList<double>{18, 18}
+        << QStringList{u"150,50"_s, u"15,05"_s, u"135,45"_s, u"24,38"_s, u"159,83"_s};
+    QTest::newRow("iki satır, 20 %")
+        << QList<double>{120.00, 30.50} << QList<double>{12.00, 3.05} << QList<double>{20, 20}
+        << QStringList{u"150,50"_s, u"15,05"_s, u"135,45"_s, u"27,09"_s, u"162,54"_s};
+    // 108,00 at 20 % and 27,45 at 18 %.
+    QTest::newRow("karışık") << QList<double>{120.00, 30.50} << QList<double>{12.00, 3.05}
+                             << QList<double>{20, 18}
+                             << QStringList{u"150,50"_s, u"15,05"_s, u"135,45"_s, u"26,54"_s,
+                                            u"161,99"_s};
+    QTest::newRow("boş sipariş") << QList<double>{} << QList<double>{} << QList<double>{}
                                  << QStringList{u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s,
                                                 u"00,00"_s};
-    QTest::newRow("binlik") << QList<double>{1234.5} << QList<double>{0.0}
+    QTest::newRow("binlik") << QList<double>{1234.5} << QList<double>{0.0} << QList<double>{18}
                             << QStringList{u"1.234,50"_s, u"0,00"_s, u"1.234,50"_s, u"222,21"_s,
                                            u"1.456,71"_s};
 }
@@ -217,13 +229,15 @@ void TestGecmisEkranlari::siparisToplamlari()
 {
     QFETCH(QList<double>, tutar);
     QFETCH(QList<double>, indirim);
+    QFETCH(QList<double>, kdv);
     QFETCH(QStringList, etiketler);
     Tayrinti_siparis w;
     QList<QVariantList> satirlar;
     for (int i = 0; i < tutar.size(); ++i)
-        satirlar.append({tutar.at(i), indirim.at(i)});
+        satirlar.append({tutar.at(i), indirim.at(i), int(kdv.at(i))});
     w.sepet() = veri({{u"TUTAR"_s, wire::ColumnType::Double, 0},
-                      {u"INDIRIMTUTAR"_s, wire::ColumnType::Double, 0}},
+                      {u"INDIRIMTUTAR"_s, wire::ColumnType::Double, 0},
+                      {u"KDV"_s, wire::ColumnType::Int32, 0}},
                      satirlar);
     w.SepetHesapla();
     SiparisDipPaneli *d = w.dipPaneli();
@@ -338,6 +352,14 @@ void TestGecmisEkranlari::yeniBakiyeDegeri()
     QLineEdit *kutu = d.adet->findChild<QLineEdit *>();
     kutu->setText(yazi);
     QCOMPARE(d.yeniBakiye(), deger);
+    // Typed key by key, a fourth digit is taken: 5000 is not cut to 500.
+    if (yazi.size() < 10 && !yazi.isEmpty() &&
+        std::all_of(yazi.cbegin(), yazi.cend(), [](QChar c) { return c.isDigit(); })) {
+        kutu->clear();
+        QTest::keyClicks(kutu, yazi);
+        QCOMPARE(kutu->text(), yazi);
+        QCOMPARE(d.yeniBakiye(), deger);
+    }
     QTest::keyClick(kutu, Qt::Key_Return);
     QCOMPARE(d.result(), int(QDialog::Accepted));
 }
@@ -417,6 +439,69 @@ void TestGecmisEkranlari::oncekiSiparislerVeAyrinti()
     QCOMPARE(modal.basliklar, QStringList{u"Sipariş Ayrıntısı"_s});
 }
 
+void TestGecmisEkranlari::kdvOranlariListeVeAyrinti_data()
+{
+    QTest::addColumn<QList<int>>("oranlar"); // the VAT rates of the order's items
+    QTest::newRow("20 %") << QList<int>{20, 20};
+    QTest::newRow("18 %") << QList<int>{18};
+    QTest::newRow("karışık") << QList<int>{20, 18, 20};
+}
+
+// An order sent with items of the given rates: the previous-orders list and the order's detail
+// show the same VAT and grand total, each rate's net taxed at its rate.
+void TestGecmisEkranlari::kdvOranlariListeVeAyrinti()
+{
+    QFETCH(QList<int>, oranlar);
+    auto w = pencere(u"DEMO-BAYI-01"_s, u"BAYI1"_s);
+    QVERIFY(w->girisYapildi());
+    const int carino = w->sbilgi().CARINO();
+    Baglanti b = w->bagc().clone();
+    QVERIFY(BaglantiAc(b, 0));
+    TServerMethods1Client proxy(b);
+    DataSet stok;
+    stok.loadFromTable(proxy.StokAraGetir(u"FREN"_s, w->sbilgi()));
+    QVERIFY(stok.recordCount() > 0);
+    proxy.SepetHepsiniSil(w->sbilgi());
+    QSet<int> kullanilan;
+    for (int oran : oranlar) {
+        int satir = -1;
+        for (int r = 0; r < stok.recordCount() && satir < 0; ++r)
+            if (stok.value(r, u"KDV").toInt() == oran &&
+                !kullanilan.contains(stok.value(r, u"STOK_STOKNO").toInt()))
+                satir = r;
+        QVERIFY2(satir >= 0, "no item at this rate in the search");
+        const int stokno = stok.value(satir, u"STOK_STOKNO").toInt();
+        kullanilan.insert(stokno);
+        QCOMPARE(proxy.SepetEkle2(w->sbilgi(), carino, stokno, QString(), QString(), 3, oran, 0, 0,
+                                  w->sbilgi().Sirano(), 0, 0, 0, 0),
+                 1);
+    }
+    const int idno = proxy.MobilSiparisKaydet(0);
+    QVERIFY(idno > 0);
+
+    DataSet liste;
+    liste.loadFromTable(proxy.OncekiSiparisler(carino));
+    const int row = liste.find(u"IDNO", idno);
+    QVERIFY(row >= 0);
+    DataSet satirlar;
+    satirlar.loadFromTable(proxy.SiparisAyrintisi2(carino, idno));
+    QCOMPARE(satirlar.recordCount(), oranlar.size());
+    const SepetToplamlari ayrinti = SiparisToplamlariHesapla(satirlar);
+    QCOMPARE(ayrinti.araToplam, liste.value(row, u"NETTUTAR").toDouble());
+    QCOMPARE(ayrinti.vergi, liste.value(row, u"VERGI").toDouble());
+    QCOMPARE(ayrinti.genelToplam, liste.value(row, u"GENELTOPLAM").toDouble());
+
+    // The VAT is each rate's net taxed once.
+    QMap<int, double> netler;
+    for (int r = 0; r < satirlar.recordCount(); ++r)
+        netler[satirlar.value(r, u"KDV").toInt()] +=
+            satirlar.value(r, u"TUTAR").toDouble() - satirlar.value(r, u"INDIRIMTUTAR").toDouble();
+    double vergi = 0;
+    for (auto it = netler.cbegin(); it != netler.cend(); ++it)
+        vergi += IkiHaneYuvarla(IkiHaneYuvarla(it.value()) * it.key() / 100.0);
+    QCOMPARE(ayrinti.vergi, IkiHaneYuvarla(vergi));
+}
+
 void TestGecmisEkranlari::tumSiparisler()
 {
     auto w = pencere(u"DEMO-BAYI-01"_s, u"bayi1"_s);
@@ -490,6 +575,12 @@ void TestGecmisEkranlari::cariEkstreVeAyrintilar()
     }
     QCOMPARE(modal.basliklar, (QStringList{u"Evrak Ayrıntısı"_s, u"Evrak Ayrıntı"_s}));
     QVERIFY(mesajlar.mesajlar.isEmpty());
+
+    // An invoice the service does not know: its error once, and no window.
+    QVERIFY(!s.FaturaHazirla(987654321));
+    QCOMPARE(mesajlar.mesajlar.size(), 1);
+    QVERIFY2(mesajlar.metinler().constFirst().contains(u"Fatura bulunamadı"),
+             qPrintable(mesajlar.metinler().constFirst()));
 }
 
 void TestGecmisEkranlari::makbuzIndir()
@@ -522,17 +613,36 @@ void TestGecmisEkranlari::makbuzIndir()
     eski.close();
     m_kabuk->acilanlar.clear();
     QTest::mouseClick(kartPencere->belgeyaz, Qt::LeftButton);
-    QFile f(yol);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QVERIFY(f.readAll().startsWith("%PDF"));
+    const auto icerik = [&] {
+        QFile f(yol);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray makbuz = icerik();
+    QVERIFY(makbuz.startsWith("%PDF"));
     QCOMPARE(m_kabuk->acilanlar, QStringList{yol});
     QVERIFY(mesajlar.mesajlar.isEmpty());
 
-    // The service gone: the earlier file is removed and nothing is opened.
+    // The stream broken off before its end: the earlier receipt stays, nothing is opened, and
+    // the user is told the file did not arrive and may be fetched again.
+    {
+        korvan::test::CuttingProxy kesen(m_servis->port());
+        const quint16 asil = w->bagc().port();
+        w->bagc().setPort(kesen.port());
+        m_kabuk->acilanlar.clear();
+        QVERIFY(kartPencere->belgeyazClick().isEmpty());
+        w->bagc().setPort(asil);
+        QVERIFY(kesen.connections() > 0);
+        QCOMPARE(icerik(), makbuz);
+        QVERIFY(m_kabuk->acilanlar.isEmpty());
+        QCOMPARE(mesajlar.metinler(), QStringList{kDosyaAlinamadi});
+        mesajlar.mesajlar.clear();
+    }
+
+    // The service gone: the earlier file stays and nothing is opened.
     m_servis->stop();
     m_kabuk->acilanlar.clear();
     QVERIFY(kartPencere->belgeyazClick().isEmpty());
-    QVERIFY(!QFile::exists(yol));
+    QCOMPARE(icerik(), makbuz);
     QVERIFY(m_kabuk->acilanlar.isEmpty());
     QCOMPARE(mesajlar.metinler(), QStringList{kBaglantiKurulamiyor});
     QString hata;
@@ -596,6 +706,8 @@ void TestGecmisEkranlari::bakiyelerSekmesi()
     QVERIFY(b);
     QVERIFY(b->isVisible());
     QCOMPARE(b->parentWidget(), w->sekme(Sekme::Bakiyeler));
+    // One status legend: the main window's.
+    QVERIFY(b->durumAciklamasi()->isHidden());
     const wire::Table beklenen =
         oku(*w, [&](auto &p) { return p.BakiyelerVer2(w->sbilgi().CARINO()); });
     QVERIFY(beklenen.rowCount() > 0);
@@ -729,17 +841,25 @@ void TestGecmisEkranlari::fiyatDegistir()
         const double miktar = v.value(0, u"MIKTAR").toDouble();
         const double eskiFiyat = v.value(0, u"BIRIMFIYAT").toDouble();
         double gosterilen = -1;
+        QStringList etiketler;
         b->dialogGoster = [&](QDialog &fd) {
             auto *f = qobject_cast<Tfiyatdegistir *>(&fd);
             if (!f)
                 return int(QDialog::Rejected);
             gosterilen = f->_fiyat->deger();
+            // Shown, the two labels hold the line's figures at its own VAT rate at once.
+            f->show();
+            etiketler = {f->LBLNET->text(), f->LABELKDV->text()};
+            f->hide();
             f->_fiyat->setDeger(123.45);
             f->_iskonto->setDeger(10);
             return int(QDialog::Accepted);
         };
+        const auto beklenen = NetFiyatHesapla(eskiFiyat, v.value(0, u"INDIRIMORANI1").toDouble(),
+                                              v.value(0, u"KDV").toDouble());
         b->F1Click();
         QCOMPARE(gosterilen, eskiFiyat);
+        QCOMPARE(etiketler, (QStringList{beklenen.netYazi, beklenen.kdvliYazi}));
         const int r = v.find(u"STOKHAR_NO", satir);
         QVERIFY(r >= 0);
         QCOMPARE(v.value(r, u"BIRIMFIYAT").toDouble(), 123.45);

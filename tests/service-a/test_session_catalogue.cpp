@@ -57,7 +57,7 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("known");   // Varmi
-        QTest::addColumn<bool>("matches"); // FADI and FSIFRE filled
+        QTest::addColumn<bool>("matches"); // FADI filled
         QTest::addColumn<bool>("token");
         QTest::addColumn<int>("active");
         QTest::addColumn<int>("type");
@@ -102,7 +102,8 @@ private slots:
         QVERIFY(b.fromJson(s.session));
         QCOMPARE(b.Varmi(), known);
         QCOMPARE(b.ADI(), matches ? user : QString());
-        QCOMPARE(b.SIFRE(), matches ? password : QString());
+        // The password never comes back.
+        QCOMPARE(b.SIFRE(), QString());
         QCOMPARE(!s.token.isEmpty(), token);
         QCOMPARE(b.AKTIF(), active);
         QCOMPARE(b.MusteriTipi(), type);

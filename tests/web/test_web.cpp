@@ -4,6 +4,7 @@
 #include "serviceprocess.h"
 #include "testdb.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -114,10 +115,50 @@ class TestWeb : public QObject
                 {u"mesaj"_s, u"İki şube için hesap istiyoruz.\nTeşekkürler"_s}};
     }
 
+    // Sends bytes on a connection of its own from the given loopback address and reads
+    // until the host closes it (or nothing more comes for waitMs).
+    QByteArray raw(const QByteArray &bytes, const QString &from = u"127.0.0.1"_s, int waitMs = 3000)
+    {
+        QTcpSocket s;
+        if (!s.bind(QHostAddress(from)))
+            return "bind failed";
+        s.connectToHost(u"127.0.0.1"_s, m_svc->webPort());
+        if (!s.waitForConnected(3000))
+            return "no connection";
+        s.write(bytes);
+        QByteArray got;
+        while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(waitMs))
+            got += s.readAll();
+        return got + s.readAll();
+    }
+
+    static QByteArray formBody(const QList<QPair<QString, QString>> &fields)
+    {
+        QByteArrayList parts;
+        for (const auto &[k, v] : fields)
+            parts << QUrl::toPercentEncoding(k) + '=' + QUrl::toPercentEncoding(v);
+        return parts.join('&');
+    }
+
+    static QByteArray post(const QByteArray &path, const QByteArray &body)
+    {
+        return "POST " + path +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+
+    static int statusOf(const QByteArray &reply)
+    {
+        return reply.startsWith("HTTP/1.") ? reply.mid(9, 3).toInt() : 0;
+    }
+
 private slots:
     void initTestCase()
     {
-        m_svc = std::make_unique<test::ServiceProcess>(test::ServiceOptions{.items = 200});
+        // 127.0.0.2 plays the proxy in front of the host; other loopback addresses are callers.
+        m_svc = std::make_unique<test::ServiceProcess>(
+            test::ServiceOptions{.items = 200, .extraArgs = {u"--proxy-from"_s, u"127.0.0.2"_s}});
         QString err;
         QVERIFY2(m_svc->start(&err), qPrintable(err));
         QVERIFY(m_svc->webPort() != 0);
@@ -406,28 +447,181 @@ private slots:
         QVERIFY(!r.body.trimmed().isEmpty());
     }
 
+    // X-Forwarded-For names the caller only when the proxy sends it.
     void ipEcho_data()
     {
+        QTest::addColumn<QString>("from");
         QTest::addColumn<QByteArray>("forwardedFor");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("direct") << QByteArray() << QByteArray("127.0.0.1");
-        QTest::newRow("behind a proxy")
-            << QByteArray("10.1.2.3, 203.0.113.7") << QByteArray("203.0.113.7");
-        QTest::newRow("ipv6 client") << QByteArray("2001:db8::5") << QByteArray("2001:db8::5");
-        QTest::newRow("not an address") << QByteArray("<b>x</b>") << QByteArray("127.0.0.1");
+        QTest::newRow("direct") << u"127.0.0.1"_s << QByteArray() << QByteArray("127.0.0.1");
+        QTest::newRow("stranger names another")
+            << u"127.0.0.1"_s << QByteArray("6.6.6.6") << QByteArray("127.0.0.1");
+        QTest::newRow("behind the proxy")
+            << u"127.0.0.2"_s << QByteArray("10.1.2.3, 203.0.113.7") << QByteArray("203.0.113.7");
+        QTest::newRow("ipv6 client")
+            << u"127.0.0.2"_s << QByteArray("2001:db8::5") << QByteArray("2001:db8::5");
+        QTest::newRow("not an address")
+            << u"127.0.0.2"_s << QByteArray("<b>x</b>") << QByteArray("127.0.0.2");
     }
 
     void ipEcho()
     {
+        QFETCH(QString, from);
         QFETCH(QByteArray, forwardedFor);
         QFETCH(QByteArray, expected);
-        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray head = "GET /ip.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
         if (!forwardedFor.isEmpty())
-            headers.append({"X-Forwarded-For", forwardedFor});
-        const HttpResult r = send("GET", url(u"/ip.php"_s), {}, {}, headers);
-        QCOMPARE(r.status, 200);
-        QCOMPARE(r.contentType, QByteArray("text/plain; charset=utf-8"));
-        QCOMPARE(r.body, expected);
+            head += "X-Forwarded-For: " + forwardedFor + "\r\n";
+        const QByteArray reply = raw(head + "\r\n", from);
+        QCOMPARE(statusOf(reply), 200);
+        QVERIFY2(reply.contains("\r\nContent-Type: text/plain; charset=utf-8\r\n"),
+                 reply.constData());
+        QCOMPARE(reply.mid(reply.indexOf("\r\n\r\n") + 4), expected);
+    }
+
+    // Requests a proxy in front may read otherwise are refused, and what they carry after
+    // them never runs as a request of its own.
+    void ambiguousRequests_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("status");
+        const auto nul = [](QByteArray b) { return b.replace("<NUL>", QByteArray(1, '\0')); };
+        // clang-format off
+        QTest::newRow("two lengths, the last 0") << QByteArray("POST /ip.php HTTP/1.1\r\nHost: h\r\nContent-Length: 40\r\nContent-Length: 0\r\n") << 400;
+        QTest::newRow("two lengths, the first 0") << QByteArray("POST /ip.php HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\nContent-Length: 40\r\n") << 400;
+        QTest::newRow("blank before the colon") << QByteArray("POST /ip.php HTTP/1.1\r\nHost: h\r\nContent-Length : 40\r\n") << 400;
+        QTest::newRow("tab before the colon") << QByteArray("POST /ip.php HTTP/1.1\r\nHost: h\r\nContent-Length\t: 40\r\n") << 400;
+        QTest::newRow("folded line") << QByteArray("GET /ip.php HTTP/1.1\r\nHost: h\r\nX-Note: a\r\n b\r\nAccept: */*\r\n") << 400;
+        QTest::newRow("folded length") << QByteArray("POST /ip.php HTTP/1.1\r\nHost: h\r\nContent-Length:\r\n 40\r\n") << 400;
+        QTest::newRow("folded last line") << QByteArray("GET /ip.php HTTP/1.1\r\nHost: h\r\nX-Note: a\r\n\tb\r\n") << 400;
+        QTest::newRow("plus sign") << QByteArray("POST /ip.php HTTP/1.1\r\nHost: h\r\nContent-Length: +40\r\n") << 400;
+        QTest::newRow("no host") << QByteArray("GET /ip.php HTTP/1.1\r\n") << 400;
+        QTest::newRow("two hosts") << QByteArray("GET /ip.php HTTP/1.1\r\nHost: h\r\nHost: evil\r\n") << 400;
+        QTest::newRow("NUL in a value") << nul("GET /ip.php HTTP/1.1\r\nHost: h\r\nX-Note: a<NUL>b\r\nAccept: */*\r\n") << 400;
+        QTest::newRow("NUL in the last value") << nul("GET /ip.php HTTP/1.1\r\nHost: h\r\nX-Note: a<NUL>b\r\n") << 400;
+        QTest::newRow("NUL in the target") << nul("GET /ip.php<NUL>x HTTP/1.1\r\nHost: h\r\n") << 400;
+        QTest::newRow("CR in a value") << QByteArray("GET /ip.php HTTP/1.1\r\nHost: h\r\nX-Note: a\rb\r\n") << 400;
+        QTest::newRow("length and chunked") << QByteArray("POST /ip.php HTTP/1.1\r\nHost: h\r\nContent-Length: 40\r\nTransfer-Encoding: chunked\r\n") << 400;
+        QTest::newRow("chunked") << QByteArray("POST /ip.php HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n") << 411;
+        // clang-format on
+    }
+
+    void ambiguousRequests()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, status);
+        // 40 bytes that are a whole request of their own.
+        const QByteArray inner = "GET /exe/KorvanSetup.exe?x= HTTP/1.0\r\n\r\n";
+        QCOMPARE(inner.size(), 40);
+        const QByteArray reply = raw(head + "\r\n" + inner);
+        QCOMPARE(statusOf(reply), status);
+        QVERIFY2(!reply.contains("#!/bin/sh"), reply.constData());
+        QVERIFY2(reply.count("HTTP/1.1 200") == 0, reply.constData());
+    }
+
+    // The head has a limit wherever its size comes from; a body announced too large is refused
+    // before it is sent.
+    void headAndBodyLimits()
+    {
+        const QByteArray get = "GET /ip.php HTTP/1.1\r\nHost: h\r\nConnection: close\r\n";
+        QCOMPARE(statusOf(raw(get + "X-Long: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n")), 431);
+        QCOMPARE(statusOf(raw(get + "X-Long: " + QByteArray(20 * 1024, 'a') + "\r\n\r\n")), 431);
+        QByteArray many = get;
+        for (int i = 0; i < 400; ++i)
+            many += "X-Header-" + QByteArray::number(i) + ": " + QByteArray(40, 'v') + "\r\n";
+        QCOMPARE(statusOf(raw(many + "\r\n")), 431);
+        QCOMPARE(statusOf(raw(get + "X-Ok: " + QByteArray(4 * 1024, 'a') + "\r\n\r\n")), 200);
+
+        // "Expect: 100-continue" and a body too large: the answer comes at once.
+        const QByteArray big = "POST /formmailgonder.aspx HTTP/1.1\r\nHost: h\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\n"
+                               "Content-Length: 10000000\r\nExpect: 100-continue\r\n\r\n";
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(statusOf(raw(big, u"127.0.0.1"_s, 5000)), 413);
+        QVERIFY2(t.elapsed() < 3000, QByteArray::number(t.elapsed()).constData());
+    }
+
+    // A caller that asks first is told to go on, and its body is then read and answered.
+    void continueIsAnswered()
+    {
+        QTcpSocket s;
+        s.connectToHost(u"127.0.0.1"_s, m_svc->webPort());
+        QVERIFY(s.waitForConnected(3000));
+        const QByteArray body = "firmaadi=x&id=1";
+        s.write("POST /formmailgonder.aspx HTTP/1.1\r\nHost: h\r\nConnection: close\r\n"
+                "Content-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+                QByteArray::number(body.size()) + "\r\n\r\n");
+        QElapsedTimer t;
+        t.start();
+        QByteArray got;
+        while (!got.contains("\r\n\r\n") && s.waitForReadyRead(5000))
+            got += s.readAll();
+        QVERIFY2(got.startsWith("HTTP/1.1 100 Continue\r\n"), got.constData());
+        QVERIFY2(t.elapsed() < 2000, QByteArray::number(t.elapsed()).constData());
+        got.clear();
+        s.write(body);
+        while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(5000))
+            got += s.readAll();
+        got += s.readAll();
+        QCOMPARE(statusOf(got), 415); // the route's own answer: the body was read
+    }
+
+    // One address holds only a small share of the connections; others are still served.
+    void connectionsPerAddress()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < 200; ++i) {
+            auto s = std::make_unique<QTcpSocket>();
+            QVERIFY(s->bind(QHostAddress(u"127.0.0.5"_s)));
+            s->connectToHost(u"127.0.0.1"_s, m_svc->webPort());
+            if (s->waitForConnected(1000)) {
+                s->write("GET / HTTP/1.1\r\n");
+                s->flush();
+            }
+            held.push_back(std::move(s));
+        }
+        QTest::qWait(500);
+        int open = 0;
+        for (auto &s : held) {
+            s->waitForReadyRead(1);
+            if (s->state() == QAbstractSocket::ConnectedState)
+                ++open;
+        }
+        QVERIFY2(open >= 32 && open <= 64, QByteArray::number(open).constData());
+        // A normal request, from this machine's own address, at once.
+        QElapsedTimer t;
+        t.start();
+        const QByteArray reply =
+            raw("GET /ip.php HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n");
+        QCOMPARE(statusOf(reply), 200);
+        QVERIFY2(t.elapsed() < 1000, QByteArray::number(t.elapsed()).constData());
+    }
+
+    // The form is stored a few times per computer and per address, then refused until the
+    // buckets fill again; a refused form keeps what was typed, but never the password.
+    void formIsRateLimited()
+    {
+        const auto postFrom = [&](const QString &from, const QString &id) {
+            return raw(post("/formmailgonder.aspx", formBody(completeForm(id))), from, 10000);
+        };
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(statusOf(postFrom(u"127.0.0.6"_s, u"RATE-PC"_s)), 200);
+        QByteArray refused = postFrom(u"127.0.0.6"_s, u"RATE-PC"_s);
+        QCOMPARE(statusOf(refused), 429);
+        QVERIFY2(QString::fromUtf8(refused).contains(u"Çok sık istek"_s), refused.constData());
+        QVERIFY(refused.contains("Retry-After: "));
+        QVERIFY(refused.contains("Ayşe Öztürk"_ba));
+        QVERIFY(!refused.contains("gizli"));
+        QCOMPARE(countRequests(u"RATE-PC"_s), 3);
+
+        // From one address, each computer new: ten, then no more.
+        int stored = 0;
+        for (int i = 0; i < 12; ++i)
+            stored += statusOf(postFrom(u"127.0.0.7"_s, u"RATE-ADDR-%1"_s.arg(i))) == 200;
+        QCOMPARE(stored, 10);
+        // Another address is not affected.
+        QCOMPARE(statusOf(postFrom(u"127.0.0.8"_s, u"RATE-OTHER"_s)), 200);
     }
 
     // Garbage on the socket costs the sender its connection, nothing more.

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
@@ -140,6 +141,7 @@ private slots:
     void proportionalWidths();
     void sutunlariOrantilaNarrowScreenBestFits();
     void bestFitFindsTheWidestAnywhere();
+    void amountsNeverCut();
     void groupingWithFooters();
     void sorting();
     void checkBoxClick();
@@ -453,6 +455,52 @@ void TestGrid::bestFitFindsTheWidestAnywhere()
     QVERIFY(grid.columnWidth(u"ADI") > fm.horizontalAdvance(longName));
     QVERIFY(grid.columnWidth(u"TUTAR") > fm.horizontalAdvance(ds.displayText(5995, 1)));
     QVERIFY(grid.columnWidth(u"ADET") >= fm.horizontalAdvance(u"4999"_s));
+}
+
+// A grid too narrow for its amounts: each number column keeps the width of its widest value
+// (after proportional sizing, a narrowing call and a reload with larger values) and the grid
+// scrolls sideways instead.
+void TestGrid::amountsNeverCut()
+{
+    const auto tablo = [](double buyuk) {
+        wire::Table t;
+        t.columns = {{u"ADI"_s, wire::ColumnType::String, 60},
+                     {u"TUTAR"_s, wire::ColumnType::Double, 0},
+                     {u"BIRIMFIYAT"_s, wire::ColumnType::Double, 0},
+                     {u"ADET"_s, wire::ColumnType::Int32, 0}};
+        for (int r = 0; r < 50; ++r)
+            t.rows.append({u"Fren Balatası"_s, r == 37 ? buyuk : 12.5, 287.35 + r, r * 1000});
+        return t;
+    };
+    DataSet ds;
+    ds.loadFromTable(tablo(460950.75));
+    FloatFormatla(ds);
+    Grid grid;
+    grid.setDataSet(&ds);
+    grid.setColumns({ColumnDef{.field = u"ADI"_s, .caption = u"Ad"_s, .tag = 6},
+                     ColumnDef{.field = u"TUTAR"_s, .caption = u"Tutar"_s, .tag = 1},
+                     ColumnDef{.field = u"BIRIMFIYAT"_s, .caption = u"Birim Fiyat"_s, .tag = 1},
+                     ColumnDef{.field = u"ADET"_s, .caption = u"Adet"_s, .tag = 1}});
+    grid.resize(260, 300);
+    grid.show();
+    const QFontMetrics fm(grid.view()->font());
+    const auto sigarMi = [&](QStringView id, int sutun, int satir) {
+        const int w = grid.columnWidth(id);
+        const int gereken = fm.horizontalAdvance(ds.displayText(satir, sutun)) + 8;
+        if (w < gereken)
+            qWarning() << id << w << "<" << gereken;
+        return w >= gereken;
+    };
+    grid.proportionalWidths();
+    QVERIFY(sigarMi(u"TUTAR", 1, 37));
+    QVERIFY(sigarMi(u"BIRIMFIYAT", 2, 49));
+    QVERIFY(sigarMi(u"ADET", 3, 49));
+    QVERIFY(QTest::qWaitFor([&] { return grid.view()->horizontalScrollBar()->maximum() > 0; }));
+    grid.setColumnWidth(u"TUTAR", 20);
+    QVERIFY(sigarMi(u"TUTAR", 1, 37));
+    ds.loadFromTable(tablo(-98765432.25));
+    FloatFormatla(ds);
+    QVERIFY(sigarMi(u"TUTAR", 1, 37));
 }
 
 void TestGrid::groupingWithFooters()

@@ -5,7 +5,13 @@
 
 #include <QtTest>
 
+#include <array>
 #include <limits>
+
+using Lines = QList<std::array<double, 3>>;
+using Expected = std::array<double, 5>;
+Q_DECLARE_METATYPE(Lines)
+Q_DECLARE_METATYPE(Expected)
 
 using namespace korvan::wire;
 
@@ -78,6 +84,42 @@ private slots:
         const money::Discounts d{rates[0], rates[1], rates[2], rates[3]};
         QCOMPARE(money::netPrice(price, d), net);
         QCOMPARE(money::round2(money::cascade(price, d)), net);
+    }
+
+    // The order totals: each rate group's net taxed once; lines given as gross, discount, rate.
+    void totalsByRate_data()
+    {
+        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<Expected>("expected"); // gross, discount, net, vat, grand
+        QTest::newRow("worked example at 18 %") << Lines{{100.50, 10.05, 18}, {50.00, 5.00, 18}}
+                                                << Expected{150.50, 15.05, 135.45, 24.38, 159.83};
+        QTest::newRow("the same lines at 20 %") << Lines{{100.50, 10.05, 20}, {50.00, 5.00, 20}}
+                                                << Expected{150.50, 15.05, 135.45, 27.09, 162.54};
+        // Taxed per line the three 20 % lines would give 3 x 0.67 = 2.01; the group gives 2.00.
+        QTest::newRow("one group rounded once")
+            << Lines{{3.33, 0, 20}, {3.33, 0, 20}, {3.34, 0, 20}}
+            << Expected{10.00, 0, 10.00, 2.00, 12.00};
+        QTest::newRow("mixed rates") << Lines{{100.50, 10.05, 20}, {50.00, 5.00, 18}, {10, 0, 1}}
+                                     << Expected{160.50, 15.05, 145.45, 26.29, 171.74};
+        QTest::newRow("no lines") << Lines{} << Expected{0, 0, 0, 0, 0};
+        QTest::newRow("broken values count as 0")
+            << Lines{{std::numeric_limits<double>::quiet_NaN(), 0, 20},
+                     {10, 0, std::numeric_limits<double>::infinity()}}
+            << Expected{10, 0, 10, 0, 10};
+    }
+    void totalsByRate()
+    {
+        QFETCH(Lines, lines);
+        QFETCH(Expected, expected);
+        money::TotalsByRate sums;
+        for (const auto &l : lines)
+            sums.add(l[0], l[1], l[2]);
+        const money::Totals t = sums.totals();
+        QCOMPARE(t.gross, expected[0]);
+        QCOMPARE(t.discount, expected[1]);
+        QCOMPARE(t.net, expected[2]);
+        QCOMPARE(t.vat, expected[3]);
+        QCOMPARE(t.grand, expected[4]);
     }
 };
 

@@ -228,6 +228,16 @@ private slots:
         QCOMPARE(first->result.at(1).toInt(), 5);
         QCOMPARE(first->auth, u"tok"_s);
 
+        // A number beyond 64 bits in an Int64 column is 0 in both readers (found by
+        // korvan-fuzz-table under UBSan: the conversion was undefined).
+        const QByteArray huge =
+            R"({"columns":[{"name":"N","type":"int64"}],"rows":[[1e30],[-1e300]]})";
+        qsizetype hugeUsed = 0;
+        const auto fastHuge = Table::fromJsonText(huge, &hugeUsed);
+        QVERIFY(fastHuge);
+        QCOMPARE(fastHuge->rows, Table::fromJson(QJsonDocument::fromJson(huge).object())->rows);
+        QCOMPARE(fastHuge->rows.at(0).at(0).toLongLong(), 0);
+
         // Anything else is left to the general reader, which says what is wrong.
         qsizetype used = 0;
         for (const QByteArray &odd : QList<QByteArray>{
@@ -235,7 +245,13 @@ private slots:
                  "{\"columns\":[{\"name\":\"A\",\"type\":\"decimal\"}],\"rows\":[]}",
                  "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[1]]}",
                  "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[\"a",
-                 "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[\"\\x\"]]}"}) {
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[\"\\x\"]]}",
+                 // What Qt's JSON refuses or reads otherwise (found by korvan-fuzz-table).
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[\"\xc3\"]]}",
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"string\"}],\"rows\":[[\"\\ud83d\"]]}",
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"double\"}],\"rows\":[[-00.5]]}",
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"double\"}],\"rows\":[[1.]]}",
+                 "{\"columns\":[{\"name\":\"A\",\"type\":\"int32\"}],\"rows\":[[+1]]}"}) {
             QVERIFY2(!Table::fromJsonText(odd, &used), odd.constData());
             const auto back = Response::fromJson("{\"result\":[" + odd + "]}", &err, true);
             QVERIFY(!back || !back->firstTable);
@@ -328,7 +344,7 @@ private slots:
     void catalogueShape()
     {
         const auto &all = catalogue();
-        QCOMPARE(all.size(), 98);
+        QCOMPARE(all.size(), 100);
         QSet<QString> names;
         for (const MethodDef &m : all) {
             QVERIFY2(!names.contains(m.name), qPrintable(m.name));

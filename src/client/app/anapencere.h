@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace korvan::client {
 
+struct BalonSatiri;
 class GecmisSayfalari;
 class DosyalarSayfasi;
 class KatalogSayfalari;
@@ -31,7 +32,10 @@ class TForm1 : public QMainWindow, public AnaPencereBaglami
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    // When the window is built: at once, or (the program's start) only once the login has
+    // succeeded, so that the login dialog is on screen before the window's many parts are made.
+    enum class Kurulum { Hemen, GiristenSonra };
+    explicit TForm1(QWidget *parent = nullptr, Kurulum kurulum = Kurulum::Hemen);
     ~TForm1() override;
 
     // Titles, session record with the machine fields, the connection, the login,
@@ -84,6 +88,8 @@ public:
     // "Başka Cari Seç": the desk, then the header, the basket and the stock list
     // of the (possibly new) customer.
     void CariDegistir();
+    // The tab badges of the current customer, read again in the background.
+    void RozetleriYenile();
     void M1Click(); // "Mail Gönder"
     void N4Click(); // "Şifre Değiştirme İsteği"
     SanalPosSayfasi *sanalPos() const { return m_sanalPos; }
@@ -98,6 +104,7 @@ Q_SIGNALS:
     void sifreDegistirmeIstendi(); // N4 "Şifre Değiştirme İsteği"
     void raporlarIstendi();        // R1 "Raporlar"
     void baskaCariSecimiIstendi(); // "Başka Cari Seç"
+    void rozetlerYenilendi();      // the tab badges read again after a customer change
 
 protected:
     void closeEvent(QCloseEvent *event) override; // FormCloseQuery
@@ -120,6 +127,7 @@ private:
     void AcilisReklamGoster();
     void websitemenu1Click();
     void sekmeYazisiYaz(Sekme s, const QString &yazi);
+    void rozetleriYaz(const BalonSatiri &s);
 
     Baglanti m_bagc;
     wire::TSonucBilgisi m_sbilgi;
@@ -129,6 +137,7 @@ private:
     bool m_baslangicBitti = false;
     bool m_bannerYuklendi = false;
     bool m_girisBasarili = false;
+    bool m_kuruldu = false;
 
     QLabel *m_kullanicilbl = nullptr;
     QLabel *m_cariadilbl = nullptr;

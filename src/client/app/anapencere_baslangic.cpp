@@ -57,7 +57,6 @@ bool TForm1::FormCreate()
 
     m_bagc.setHostName(Config::current().serviceHost);
     m_bagc.setPort(g_servisPortu ? g_servisPortu.load() : Config::kServicePort);
-    m_websitemenu1->setText(Config::current().webSite);
 
     GirisYap();
     if (!m_girisBasarili)
@@ -81,6 +80,8 @@ void TForm1::GirisYap()
         ProgramiSonlandir(0);
         return;
     }
+    kur();
+    m_websitemenu1->setText(Config::current().webSite);
     KullaniciTipiniUygula();
     m_girisBasarili = true;
 }
@@ -186,16 +187,8 @@ void TForm1::BaslangicSirasiniBaslat()
 
         BalonYaz(*ana, *bilgi, [self, ui](const BalonSatiri &s) {
             ArayuzdeCalistir(ui, [self, s] {
-                if (!self)
-                    return;
-                self->sekmeBasligiYaz(Sekme::Sepet, s.sepet);
-                self->sekmeBasligiYaz(Sekme::YeniStoklar, s.yeniler);
-                self->sekmeBasligiYaz(Sekme::KampanyaliStoklar, s.kampanyali);
-                self->sekmeBasligiYaz(Sekme::Duyurular, s.duyurular);
-                // A fractional balance has no count to show: the plain title.
-                const QString bakiye = bakiyeSayisiMetni(s.bakiyeler);
-                self->sekmeYazisiYaz(Sekme::Bakiyeler,
-                                     bakiye + u'=' + sekmeRozetBasligi(Sekme::Bakiyeler));
+                if (self)
+                    self->rozetleriYaz(s);
             });
         });
     }).Await([self] {
@@ -204,6 +197,36 @@ void TForm1::BaslangicSirasiniBaslat()
         self->m_baslangicBitti = true;
         Q_EMIT self->baslangicTamamlandi();
         self->AcilisReklamGoster();
+    });
+}
+
+void TForm1::rozetleriYaz(const BalonSatiri &s)
+{
+    sekmeBasligiYaz(Sekme::Sepet, s.sepet);
+    sekmeBasligiYaz(Sekme::YeniStoklar, s.yeniler);
+    sekmeBasligiYaz(Sekme::KampanyaliStoklar, s.kampanyali);
+    sekmeBasligiYaz(Sekme::Duyurular, s.duyurular);
+    // A fractional balance has no count to show: the plain title.
+    const QString bakiye = bakiyeSayisiMetni(s.bakiyeler);
+    sekmeYazisiYaz(Sekme::Bakiyeler, bakiye + u'=' + sekmeRozetBasligi(Sekme::Bakiyeler));
+}
+
+void TForm1::RozetleriYenile()
+{
+    // The counts were the previous customer's: none is shown until the new ones arrive.
+    sekmeBasligiYaz(Sekme::Bakiyeler, 0);
+    const auto ana = std::make_shared<Baglanti>(m_bagc.clone());
+    const auto bilgi = std::make_shared<wire::TSonucBilgisi>(m_sbilgi);
+    const auto satirlar = std::make_shared<QList<BalonSatiri>>();
+    QPointer<TForm1> self(this);
+    ArkaPlan([ana, bilgi, satirlar] {
+        BalonYaz(*ana, *bilgi, [satirlar](const BalonSatiri &s) { satirlar->append(s); });
+    }).Await([self, satirlar] {
+        if (!self)
+            return;
+        for (const BalonSatiri &s : std::as_const(*satirlar))
+            self->rozetleriYaz(s);
+        Q_EMIT self->rozetlerYenilendi();
     });
 }
 

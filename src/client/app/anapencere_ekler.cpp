@@ -38,6 +38,7 @@ void TForm1::CariDegistir()
     }
     AnaBilgiAl();
     m_katalog->CariDegisti();
+    RozetleriYenile();
     sekmeyeGec(Sekme::StokListesi);
     m_araedit->selectAll();
     m_araedit->setFocus();

@@ -132,7 +132,7 @@ Tfiyatdegistir::Tfiyatdegistir(QWidget *AOwner) : QDialog(AOwner)
 
 void Tfiyatdegistir::NetHesapla()
 {
-    const NetFiyatSonucu s = NetFiyatHesapla(_fiyat->deger(), _iskonto->deger());
+    const NetFiyatSonucu s = NetFiyatHesapla(_fiyat->deger(), _iskonto->deger(), kdvoran);
     LBLNET->setText(s.netYazi);
     LABELKDV->setText(s.kdvliYazi);
 }
@@ -142,6 +142,12 @@ bool Tfiyatdegistir::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyRelease && (watched == _fiyat || watched == _iskonto))
         NetHesapla();
     return QDialog::eventFilter(watched, event);
+}
+
+void Tfiyatdegistir::showEvent(QShowEvent *event)
+{
+    NetHesapla();
+    QDialog::showEvent(event);
 }
 
 } // namespace korvan::client

@@ -49,6 +49,8 @@ class Tfiyatdegistir : public QDialog
 public:
     explicit Tfiyatdegistir(QWidget *AOwner = nullptr);
 
+    // The line's VAT rate in percent, set by the opener.
+    double kdvoran = 0;
     ParaKutusu *_fiyat = nullptr;
     ParaKutusu *_iskonto = nullptr;
     QLabel *LBLNET = nullptr;
@@ -58,6 +60,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The two labels show the opener's values at once, not their captions.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void NetHesapla();

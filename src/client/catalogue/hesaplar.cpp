@@ -13,26 +13,30 @@ double IkiHaneYuvarla(double x)
     return wire::money::round2(x);
 }
 
-SepetToplamlari SepetToplamlariHesapla(const DataSet &sepet)
+SepetToplamlari SatirToplamlariHesapla(const DataSet &satirlar, bool sadeceSecili)
 {
-    SepetToplamlari t;
-    if (sepet.isOpen()) {
-        const int sec = sepet.columnIndex(u"SEC");
-        const int tutar = sepet.columnIndex(u"TUTAR");
-        const int indirim = sepet.columnIndex(u"INDIRIMTUTAR");
-        for (int row = 0; row < sepet.recordCount(); ++row) {
-            if (sec < 0 || sepet.value(row, sec).toInt() != 1)
+    wire::money::TotalsByRate toplamlar;
+    if (satirlar.isOpen()) {
+        const int sec = satirlar.columnIndex(u"SEC");
+        const int tutar = satirlar.columnIndex(u"TUTAR");
+        const int indirim = satirlar.columnIndex(u"INDIRIMTUTAR");
+        const int kdv = satirlar.columnIndex(u"KDV");
+        const auto sayi = [&](int row, int col) {
+            return col < 0 ? 0.0 : satirlar.value(row, col).toDouble();
+        };
+        for (int row = 0; row < satirlar.recordCount(); ++row) {
+            if (sadeceSecili && (sec < 0 || satirlar.value(row, sec).toInt() != 1))
                 continue;
-            const double lineTutar = tutar < 0 ? 0 : sepet.value(row, tutar).toDouble();
-            const double lineIndirim = indirim < 0 ? 0 : sepet.value(row, indirim).toDouble();
-            t.toplam = IkiHaneYuvarla(t.toplam + lineTutar);
-            t.indirim = IkiHaneYuvarla(t.indirim + lineIndirim);
+            toplamlar.add(sayi(row, tutar), sayi(row, indirim), sayi(row, kdv));
         }
     }
-    t.araToplam = IkiHaneYuvarla(t.toplam - t.indirim);
-    t.vergi = IkiHaneYuvarla(t.araToplam * kSepetKdvCarpani) - t.araToplam;
-    t.genelToplam = IkiHaneYuvarla(t.araToplam + t.vergi);
-    return t;
+    const wire::money::Totals t = toplamlar.totals();
+    return {t.gross, t.discount, t.net, t.vat, t.grand};
+}
+
+SepetToplamlari SepetToplamlariHesapla(const DataSet &sepet)
+{
+    return SatirToplamlariHesapla(sepet, true);
 }
 
 double IndirimZinciri(double fiyat, const std::array<double, 4> &oranlar)
@@ -61,11 +65,11 @@ QString ikiBasamakliParaYazisi(double value)
     return negative ? displayLocale().negativeSign() + padded : padded;
 }
 
-NetFiyatSonucu NetFiyatHesapla(double fiyat, double iskonto)
+NetFiyatSonucu NetFiyatHesapla(double fiyat, double iskonto, double kdvOran)
 {
     NetFiyatSonucu s;
     s.net = iskonto > 0 ? fiyat - fiyat * iskonto / 100.0 : fiyat;
-    s.kdvli = s.net * 1.18;
+    s.kdvli = s.net * (kdvOran / 100.0 + 1.0);
     s.netYazi = ikiBasamakliParaYazisi(s.net);
     s.kdvliYazi = ikiBasamakliParaYazisi(s.kdvli);
     return s;

@@ -59,8 +59,6 @@ QString RaporAl(Baglanti &bag, const wire::TSonucBilgisi &bilgi, const RaporIste
                 const QString &klasor)
 {
     const QString dosya = raporDosyaYolu(klasor, istek.raporno, istek.carino);
-    if (QFile::exists(dosya))
-        QFile::remove(dosya);
     bag.open();
     QByteArray veri;
     qint64 boy = 0;
@@ -70,17 +68,18 @@ QString RaporAl(Baglanti &bag, const wire::TSonucBilgisi &bilgi, const RaporIste
                                 istek.saticiadi, wire::toDayCount(istek.tarih1),
                                 wire::toDayCount(istek.tarih2), boy);
     } catch (...) {
-        // A failed transfer leaves no file and says nothing.
+        // A transfer that broke off is a report not received.
         veri.clear();
     }
     bag.close();
-    if (akisKabulEdilir(veri, boy)) {
-        QDir().mkpath(klasor);
-        QSaveFile f(dosya);
-        if (f.open(QIODevice::WriteOnly) && f.write(veri) == veri.size())
-            f.commit();
-    }
-    return QFile::exists(dosya) ? dosya : QString();
+    if (!akisKabulEdilir(veri, boy))
+        return {};
+    // Written beside the old report and renamed over it only when whole.
+    QDir().mkpath(klasor);
+    QSaveFile f(dosya);
+    if (!f.open(QIODevice::WriteOnly) || f.write(veri) != veri.size() || !f.commit())
+        return {};
+    return dosya;
 }
 
 } // namespace korvan::client

@@ -43,10 +43,10 @@ struct RaporIstegi
 QString topluRaporSaticisi(const wire::TSonucBilgisi &bilgi);
 
 // Fetches one report over the connection (opened once, closed afterwards) and
-// saves it in the folder; the file is removed first and written only when the
-// bytes received are exactly the announced count. Returns the file's path when
-// it exists afterwards, else empty. A connection that does not open throws; a
-// failing call only leaves no file.
+// saves it in the folder, only when the bytes received are exactly the announced
+// count (an earlier report of the same name is replaced only then). Returns the
+// file's path when this report was saved, else empty. A connection that does not
+// open throws.
 QString RaporAl(Baglanti &bag, const wire::TSonucBilgisi &bilgi, const RaporIstegi &istek,
                 const QString &klasor);
 

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvan::client {
@@ -105,6 +106,17 @@ QList<ColumnDef> cariSutunlari()
     return s;
 }
 
+// The columns the slim list (CariListesi) carries: those shown at start, and the key.
+bool listedeVar(QStringView sutun)
+{
+    static const QStringList sutunlar{u"CARINO"_s,    u"CARIKOD"_s,    u"CARIADI"_s,
+                                      u"SATICISI"_s,  u"TLBAKIYE"_s,   u"DURUM"_s,
+                                      u"SEPET"_s,     u"ALINDI"_s,     u"ONAYLANDI"_s,
+                                      u"GORULDU"_s,   u"HAZIRLANDI"_s, u"PARCALIHAZIRLANDI"_s,
+                                      u"SEVKEDILDI"_s};
+    return sutunlar.contains(sutun);
+}
+
 QFont tahoma(int piksel, bool kalin)
 {
     QFont f(u"Tahoma"_s);
@@ -170,6 +182,12 @@ void Tseccari::kur()
         m_popup->popup(m_grid->view()->viewport()->mapToGlobal(p));
     });
     connect(m_grid, &Grid::currentRowChanged, this, &Tseccari::OdakDegisti);
+    // The panel's details come once the focus rests: moving through the list with the keys
+    // does not make a call per row.
+    m_ayrintiZamani = new QTimer(this);
+    m_ayrintiZamani->setSingleShot(true);
+    m_ayrintiZamani->setInterval(120);
+    connect(m_ayrintiZamani, &QTimer::timeout, this, &Tseccari::AyrintiAl);
     connect(m_grid, &Grid::rowDoubleClicked, this, &Tseccari::CariSec);
     bolucu->addWidget(m_grid);
     bolucu->addWidget(bilgiPaneliniKur());
@@ -234,7 +252,11 @@ QWidget *Tseccari::dugmeleriKur()
         b->setToolTip(QString::fromUtf16(t.ipucu));
         b->setIcon(QIcon(QString::fromUtf16(t.resim)));
         b->setIconSize(QSize(32, 32));
-        b->setFixedSize(155, 60);
+        // 155 wide where the screen allows; narrower on a small screen, so the desk fits
+        // 1024 pixels less its margins.
+        b->setMinimumSize(96, 60);
+        b->setMaximumSize(155, 60);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         b->setFont(tahoma(20, true));
         b->setAutoDefault(false);
         b->setText(i == 0 ? QString() : u"0"_s);
@@ -261,7 +283,10 @@ QWidget *Tseccari::dugmeleriKur()
     arama->addWidget(ikon);
     m_nedit1 = new QLineEdit(panel1);
     m_nedit1->setObjectName(u"NEdit1"_s);
-    m_nedit1->setFixedSize(620, 32);
+    m_nedit1->setFixedHeight(32);
+    m_nedit1->setMinimumWidth(240);
+    m_nedit1->setMaximumWidth(620);
+    m_nedit1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_nedit1->setFont(tahoma(18, false));
     m_nedit1->setStyleSheet(u"background-color: rgb(255, 255, 225);"_s);
     buyukHarfeZorla(m_nedit1);
@@ -276,7 +301,7 @@ QWidget *Tseccari::bilgiPaneliniKur()
 {
     auto *panel3 = new QFrame(this);
     panel3->setObjectName(u"Panel3"_s);
-    panel3->setMinimumWidth(300);
+    panel3->setMinimumWidth(260);
     panel3->resize(380, panel3->height());
     auto *dikey = new QVBoxLayout(panel3);
     dikey->setContentsMargins(6, 6, 6, 6);
@@ -397,23 +422,40 @@ void Tseccari::TusSonuclari()
         m_sayaclar[i + 2]->setText(QString::number(degerler[i]));
 }
 
+bool Tseccari::tamListeGerekir() const
+{
+    // A column the user has shown from the chooser needs the whole rows.
+    for (const QString &sutun : m_grid->visibleColumns())
+        if (!listedeVar(sutun))
+            return true;
+    return false;
+}
+
 void Tseccari::CarileriAra()
 {
     const QString aranan = aramaMetni(m_nedit1->text());
+    const bool tam = tamListeGerekir();
     wire::Table tablo;
-    if (cagir([&](TServerMethods1Client &p) { tablo = p.CariAra(*bilgim, aranan); }))
+    if (cagir([&](TServerMethods1Client &p) {
+            tablo = tam ? p.CariAra(*bilgim, aranan) : p.CariListesi(*bilgim, aranan, 0);
+        }))
         ListeyiYenile(std::move(tablo));
 }
 
 void Tseccari::DurumaGoreListele(int n)
 {
+    const bool tam = tamListeGerekir();
     wire::Table tablo;
-    if (cagir([&](TServerMethods1Client &p) { tablo = p.CariSepetVer(*bilgim, n); }))
+    if (cagir([&](TServerMethods1Client &p) {
+            tablo = tam ? p.CariSepetVer(*bilgim, n) : p.CariListesi(*bilgim, QString(), n);
+        }))
         ListeyiYenile(std::move(tablo));
 }
 
 void Tseccari::ListeyiYenile(wire::Table tablo)
 {
+    // The details read before may have changed meanwhile.
+    m_ayrintilar.clear();
     m_grid->detach();
     m_cariler.loadFromTable(std::move(tablo));
     FloatFormatla(m_cariler);
@@ -437,6 +479,42 @@ void Tseccari::sBitBtn2Click()
     aramaKutusunaDon();
 }
 
+QString Tseccari::alan(int satir, QStringView sutun) const
+{
+    if (m_cariler.columnIndex(sutun) >= 0) {
+        const QVariant d = m_cariler.value(satir, sutun);
+        return d.isNull() ? QString() : d.toString();
+    }
+    return m_ayrintilar.value(m_cariler.value(satir, u"CARINO").toInt()).value(sutun.toString());
+}
+
+bool Tseccari::ayrintiHazir() const
+{
+    const int r = m_grid->currentRow();
+    return r >= 0 && r < m_cariler.recordCount() &&
+           (m_cariler.columnIndex(u"YETKILI") >= 0 ||
+            m_ayrintilar.contains(m_cariler.value(r, u"CARINO").toInt()));
+}
+
+void Tseccari::AyrintiAl()
+{
+    const int r = m_grid->currentRow();
+    if (ayrintiHazir() || r < 0 || r >= m_cariler.recordCount())
+        return;
+    const int carino = m_cariler.value(r, u"CARINO").toInt();
+    wire::Table tablo;
+    if (!cagir([&](TServerMethods1Client &p) { tablo = p.CariBilgisi(*bilgim, carino); }))
+        return;
+    QHash<QString, QString> satir;
+    if (!tablo.rows.isEmpty())
+        for (int c = 0; c < tablo.columns.size(); ++c) {
+            const QVariant d = tablo.rows.first().value(c);
+            satir.insert(tablo.columns.at(c).name, d.isNull() ? QString() : d.toString());
+        }
+    m_ayrintilar.insert(carino, satir);
+    OdakDegisti();
+}
+
 void Tseccari::OdakDegisti()
 {
     const int r = m_grid->currentRow();
@@ -444,10 +522,11 @@ void Tseccari::OdakDegisti()
         m_groupBox1->setVisible(false);
         return;
     }
-    auto v = [&](const char16_t *sutun) {
-        const QVariant d = m_cariler.value(r, QStringView(sutun));
-        return d.isNull() ? QString() : d.toString();
-    };
+    if (ayrintiHazir())
+        m_ayrintiZamani->stop();
+    else
+        m_ayrintiZamani->start();
+    auto v = [&](const char16_t *sutun) { return alan(r, QStringView(sutun)); };
     // clang-format off
     static const std::pair<const char16_t *, const char16_t *> duz[] = {
         {u"carikod", u"CARIKOD"}, {u"cariadi", u"CARIADI"}, {u"yetkili", u"YETKILI"},
@@ -581,8 +660,11 @@ void Tseccari::RaporAl(const RaporIstegi &istek)
         HataGoster(std::current_exception());
         return;
     }
-    if (!dosya.isEmpty())
-        platform::shell().openFile(dosya);
+    if (dosya.isEmpty()) {
+        MesajGoster(kDosyaAlinamadi, MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
+        return;
+    }
+    platform::shell().openFile(dosya);
 }
 
 bool CariSecimiAc(QWidget *sahip, Baglanti &bag, wire::TSonucBilgisi &bilgi)

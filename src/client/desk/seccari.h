@@ -9,6 +9,7 @@
 #include "remote/dataset.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QPushButton;
+class QTimer;
 
 namespace korvan::client {
 
@@ -60,6 +62,8 @@ public:
     QPushButton *Button2() const { return m_button2; }
     QMenu *PopupMenu1() const { return m_popup; }
     QAction *menuOgesi(const QString &ad) const; // "C1", "B1", "CariAlSatTablosuSatcl1", ...
+    // The focused customer's whole row has been read for the information panel.
+    bool ayrintiHazir() const;
 
     // The handlers, as the controls call them.
     void sBitBtn2Click();
@@ -82,6 +86,9 @@ private:
     QWidget *bilgiPaneliniKur();
     void ListeyiYenile(wire::Table tablo);
     void OdakDegisti();
+    void AyrintiAl();
+    bool tamListeGerekir() const;
+    QString alan(int satir, QStringView sutun) const;
     bool odakliCari(int &carino, QString &satici) const;
     bool tarihSec(bool ikiTarih, QDate &t1, QDate &t2);
     void RaporAl(const RaporIstegi &istek);
@@ -98,6 +105,10 @@ private:
     QPushButton *m_button2 = nullptr;
     QMenu *m_popup = nullptr;
     QHash<QString, QAction *> m_menu;
+    // The lists carry the columns the grid shows; the rest of a customer's row (the panel's
+    // address, phones, ...) is read when it is focused, and kept by customer number.
+    QHash<int, QHash<QString, QString>> m_ayrintilar;
+    QTimer *m_ayrintiZamani = nullptr;
 };
 
 // Opens the desk for the session's user over the connection: counters, modal

@@ -1,5 +1,7 @@
 #include "desk/tarihsec.h"
 
+#include "widgets/tarihkutusu.h"
+
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QLabel>
@@ -13,10 +15,8 @@ namespace {
 
 QDateTimeEdit *tarihKutusu(QWidget *parent, const QString &ad)
 {
-    auto *k = new QDateTimeEdit(QDateTime::currentDateTime(), parent);
+    auto *k = new TarihKutusu(QDate::currentDate(), parent);
     k->setObjectName(ad);
-    k->setDisplayFormat(u"dd.MM.yyyy"_s);
-    k->setCalendarPopup(true);
     k->setMinimumWidth(200);
     return k;
 }

@@ -312,10 +312,10 @@ void DosyalarSayfasi::BelgeyiIndir(int sirano)
             sonuc->veri = proxy.BelgeIndir(sirano, sonuc->boy, sonuc->adi);
         } catch (const RemoteError &e) {
             sonuc->hata = u"Hata: RemoteError: "_s + e.message();
-        } catch (const TransportError &e) {
-            sonuc->hata = u"Hata: TransportError: "_s + QString::fromStdString(e.what());
-        } catch (const std::exception &e) {
-            sonuc->hata = u"Hata: Exception: "_s + QString::fromStdString(e.what());
+        } catch (const std::exception &) {
+            // The transfer broke off: said below as a file not received.
+            sonuc->veri.clear();
+            sonuc->boy = -1;
         }
         klon->close();
     }).Await([self, sonuc, sirano] {
@@ -325,7 +325,10 @@ void DosyalarSayfasi::BelgeyiIndir(int sirano)
         QString hata = sonuc->hata;
         if (sonuc->baglanamadi)
             hata = kBaglantiKurulamiyor;
-        else if (hata.isEmpty() && sonuc->boy > 0 && sonuc->veri.size() == sonuc->boy) {
+        else if (hata.isEmpty() && sonuc->boy != 0 && sonuc->veri.size() != sonuc->boy)
+            // Broken off or short: nothing is written, a file of that name stays as it was.
+            hata = kDosyaAlinamadi;
+        else if (hata.isEmpty() && sonuc->boy > 0) {
             self->ilerlemeYaz(sirano, 100);
             const QString ad = kayitAdi(sonuc->adi);
             const QString klasor = platform::folders().desktop();
@@ -348,6 +351,8 @@ void DosyalarSayfasi::BelgeyiIndir(int sirano)
             }
         }
         self->m_indirmeyapiliyormu = false;
+        if (!kaydedildi)
+            self->ilerlemeYaz(sirano, 0);
         if (!hata.isEmpty())
             MesajGoster(hata, MesajTuru::Error, {Dugme::Ok});
         Q_EMIT self->indirmeBitti(kaydedildi);

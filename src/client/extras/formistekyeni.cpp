@@ -1,16 +1,13 @@
 #include "formistekyeni.h"
 
 #include "platform/platform.h"
+#include "widgets/webgorunum.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-
-#ifdef KORVAN_WEBENGINE
-#include <QWebEngineView>
-#endif
 
 #include <atomic>
 
@@ -24,11 +21,7 @@ std::atomic<bool> g_gomuluKullan{true};
 
 bool Tformistekyeni::gomuluTarayiciVar()
 {
-#ifdef KORVAN_WEBENGINE
-    return g_gomuluKullan;
-#else
-    return false;
-#endif
+    return g_gomuluKullan && webGorunumEklentisi() != nullptr;
 }
 
 void Tformistekyeni::setGomuluTarayiciKullan(bool kullan)
@@ -46,10 +39,8 @@ Tformistekyeni::Tformistekyeni(QWidget *owner) : QDialog(owner)
     auto *duzen = new QVBoxLayout(this);
     duzen->setContentsMargins(0, 0, 0, 6);
     m_gomulu = gomuluTarayiciVar();
-#ifdef KORVAN_WEBENGINE
     if (m_gomulu)
-        m_sitem = new QWebEngineView(this);
-#endif
+        m_sitem = webGorunumEklentisi()->gorunumOlustur(this);
     if (!m_sitem) {
         m_adresYazisi = new QLabel(this);
         m_adresYazisi->setAlignment(Qt::AlignCenter);
@@ -77,12 +68,10 @@ Tformistekyeni::Tformistekyeni(QWidget *owner) : QDialog(owner)
 void Tformistekyeni::ac(const QString &adres)
 {
     m_adres = QUrl(adres);
-#ifdef KORVAN_WEBENGINE
-    if (auto *tarayici = qobject_cast<QWebEngineView *>(m_sitem)) {
-        tarayici->load(m_adres);
+    if (m_gomulu) {
+        webGorunumEklentisi()->yukle(m_sitem, m_adres);
         return;
     }
-#endif
     m_adresYazisi->setText(u"İstek formu tarayıcınızda açıldı.<br><br><a href=\"%1\">%2</a>"_s.arg(
         QString::fromUtf8(m_adres.toEncoded()), m_adres.toString().toHtmlEscaped()));
     platform::shell().openUrl(m_adres);

@@ -1,6 +1,6 @@
 #pragma once
 // The firm's web request form in a window of its own: in an embedded browser
-// where the program is built with one, otherwise handed to the user's browser
+// where the browser plugin is installed, otherwise handed to the user's browser
 // with the address shown in the window. "Kapat" closes it.
 
 #include "session/girisformu.h"
@@ -24,7 +24,7 @@ public:
     void ac(const QString &adres);
     QUrl adres() const { return m_adres; }
     QPushButton *Button1() const { return m_button1; }
-    // Whether the page is shown inside the window.
+    // Whether the page is shown inside the window (loads the browser plugin the first time).
     static bool gomuluTarayiciVar();
     // Tests and headless runs hand the page to the user's browser instead.
     static void setGomuluTarayiciKullan(bool kullan);

@@ -9,16 +9,13 @@
 #include "remote/waitcursor.h"
 #include "session/anapencerebaglami.h"
 #include "session/utils.h"
+#include "widgets/webgorunum.h"
 
 #include <QEvent>
 #include <QHostAddress>
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-#ifdef KORVAN_WEBENGINE
-#include <QWebEngineView>
-#endif
 
 namespace korvan::client {
 
@@ -53,17 +50,13 @@ SanalPosSayfasi::SanalPosSayfasi(AnaPencereBaglami &ana, QWidget *sekme)
     setObjectName(u"sanalpossayfasi"_s);
     auto *duzen = new QVBoxLayout(this);
     duzen->setContentsMargins(0, 0, 0, 0);
-#ifdef KORVAN_WEBENGINE
-    if (Tformistekyeni::gomuluTarayiciVar())
-        m_sitem = new QWebEngineView(this);
-#endif
-    if (!m_sitem) {
-        m_bilgi = new QLabel(this);
-        m_bilgi->setAlignment(Qt::AlignCenter);
-        m_bilgi->setWordWrap(true);
-        m_bilgi->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_sitem = m_bilgi;
-    }
+    // The browser comes when the page is first shown; until then (and without the browser
+    // plugin) a label.
+    m_bilgi = new QLabel(this);
+    m_bilgi->setAlignment(Qt::AlignCenter);
+    m_bilgi->setWordWrap(true);
+    m_bilgi->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_sitem = m_bilgi;
     m_sitem->setObjectName(u"sitem"_s);
     duzen->addWidget(m_sitem);
     sekmeyeYerlestir(sekme, this);
@@ -107,12 +100,18 @@ void SanalPosSayfasi::sanaltabShow()
     const wire::TSonucBilgisi &b = m_ana.sbilgi();
     const QString adres = odemeAdresi(Config::current().webHost, b.CARINO(), b.CariAdi(), bakiye);
     m_sonAdres = QUrl::fromEncoded(adres.toLatin1(), QUrl::StrictMode);
-#ifdef KORVAN_WEBENGINE
-    if (auto *tarayici = qobject_cast<QWebEngineView *>(m_sitem)) {
-        tarayici->load(m_sonAdres);
+    if (m_sitem == m_bilgi && Tformistekyeni::gomuluTarayiciVar()) {
+        QWidget *tarayici = webGorunumEklentisi()->gorunumOlustur(this);
+        tarayici->setObjectName(u"sitem"_s);
+        layout()->replaceWidget(m_bilgi, tarayici);
+        delete m_bilgi;
+        m_bilgi = nullptr;
+        m_sitem = tarayici;
+    }
+    if (m_sitem != m_bilgi) {
+        webGorunumEklentisi()->yukle(m_sitem, m_sonAdres);
         return;
     }
-#endif
     const QString chrome = platform::browsers().chromePath();
     if (!chrome.trimmed().isEmpty()) {
         platform::shell().startProgram(chrome, {u"--start-maximized"_s, adres});

@@ -1,7 +1,8 @@
 #pragma once
 // The "Sanal Pos" tab: the firm's card-payment page for the session's customer,
 // with the account number, name and current balance in its address. Shown in
-// the tab's embedded browser when the program has one, else in Chrome/Chromium,
+// the tab's embedded browser when the browser plugin is installed (loaded on the
+// first showing), else in Chrome/Chromium,
 // else the user is told that no payment can be taken.
 
 #include <QString>

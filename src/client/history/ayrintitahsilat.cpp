@@ -72,17 +72,20 @@ void Tayrinti_tahsilat::EnIyile()
 QString Tayrinti_tahsilat::belgeyazClick()
 {
     const QString yol = MakbuzYolu(sirano);
-    // An earlier receipt of the same number goes first: what is left afterwards is this
-    // download or nothing.
-    if (QFile::exists(yol))
-        QFile::remove(yol);
     QByteArray veri;
     qint64 boy = 0;
     const int no = sirano;
-    const auto sonuc = tekDenemeCagir(
-        m_con, [&](TServerMethods1Client &proxy) { veri = proxy.SAnalPosPdfVer(no, boy); });
-    if (sonuc != CagriSonucu::Tamam || !MakbuzKaydet(veri, boy, yol) || !QFile::exists(yol))
+    const auto sonuc = cagriYap(
+        m_con, 1, [&](TServerMethods1Client &proxy) { veri = proxy.SAnalPosPdfVer(no, boy); },
+        false, Deneme::Bir);
+    if (sonuc == CagriSonucu::BaglantiYok)
         return {};
+    // A receipt that did not arrive whole is not saved: an earlier receipt of the same number
+    // stays as it was (MakbuzKaydet renames only a whole file into place).
+    if (sonuc != CagriSonucu::Tamam || !MakbuzKaydet(veri, boy, yol) || !QFile::exists(yol)) {
+        MesajGoster(kDosyaAlinamadi, MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
+        return {};
+    }
     platform::shell().openFile(yol);
     return yol;
 }

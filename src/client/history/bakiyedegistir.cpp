@@ -11,9 +11,35 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korvan::client {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The new balance: any number of digits may be typed (5000 is not cut to 500 by a refused
+// fourth digit); the value read is YeniBakiyeDegeri's, so above 1000 reads 1000.
+class BakiyeKutusu : public QSpinBox
+{
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString &text, int &pos) const override
+    {
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            return QValidator::Intermediate;
+        if (t.size() <= 9 && std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit(); }))
+            return QValidator::Acceptable;
+        return QSpinBox::validate(text, pos);
+    }
+    int valueFromText(const QString &text) const override { return YeniBakiyeDegeri(text); }
+};
+
+} // namespace
 
 Tbakiyedegistir::Tbakiyedegistir(QWidget *AOwner) : QDialog(AOwner)
 {
@@ -50,7 +76,7 @@ Tbakiyedegistir::Tbakiyedegistir(QWidget *AOwner) : QDialog(AOwner)
     }
     auto *yeni = new QLabel(u"Yeni bakiye:"_s, this);
     yeni->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    adet = new QSpinBox(this);
+    adet = new BakiyeKutusu(this);
     adet->setObjectName(u"adet"_s);
     adet->setRange(1, 1000);
     adet->setValue(1);

@@ -31,7 +31,7 @@ QString kisaSayi(double x)
     return displayLocale().toString(x, 'g', QLocale::FloatingPointShortest);
 }
 
-QWidget *durumAciklamasi(QWidget *parent)
+QWidget *durumAciklamasiKur(QWidget *parent)
 {
     auto *panel = new QWidget(parent);
     panel->setObjectName(u"Panel3"_s);
@@ -69,6 +69,7 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget *AOwner, Baglanti &bagim,
     if (m_yer == Yer::Sekme) {
         setWindowFlags(Qt::Widget);
         Button1->setVisible(false);
+        m_durumAciklamasi->setVisible(false);
     }
     if (m_yer == Yer::Masa)
         setWindowState(Qt::WindowMaximized);
@@ -93,7 +94,8 @@ void Tbakiyesiparisler::kur()
     m_grid->setFooterVisible(true);
     m_grid->installEventFilter(this);
     yerlesim->addWidget(m_grid, 1);
-    yerlesim->addWidget(durumAciklamasi(this));
+    m_durumAciklamasi = durumAciklamasiKur(this);
+    yerlesim->addWidget(m_durumAciklamasi);
 
     m_dip = new SiparisDipPaneli(this);
     Button1 = m_dip->Button1;
@@ -152,9 +154,10 @@ bool Tbakiyesiparisler::BakiyeAlalim()
 {
     DataSet yeni;
     const int carino = m_bilgi.CARINO();
-    if (tekDenemeCagir(m_bagim, [&](TServerMethods1Client &proxy) {
-            yeni.loadFromTable(proxy.BakiyelerVer2(carino));
-        }) != CagriSonucu::Tamam)
+    if (cagriYap(
+            m_bagim, 1,
+            [&](TServerMethods1Client &proxy) { yeni.loadFromTable(proxy.BakiyelerVer2(carino)); },
+            true, Deneme::Bir) != CagriSonucu::Tamam)
         return false;
     FloatFormatla(yeni);
     // The focused line stays focused when it is still in the list.
@@ -189,9 +192,10 @@ void Tbakiyesiparisler::odakDegisti(int row)
     if (idno == m_sonIdno)
         return;
     std::optional<wire::TSiparisDipAyrinti> dip;
-    if (tekDenemeCagir(m_bagim, [&](TServerMethods1Client &proxy) {
-            dip = proxy.SiparisAytintisiDip(0, idno);
-        }) != CagriSonucu::Tamam)
+    if (cagriYap(
+            m_bagim, 1,
+            [&](TServerMethods1Client &proxy) { dip = proxy.SiparisAytintisiDip(0, idno); }, true,
+            Deneme::Bir) != CagriSonucu::Tamam)
         return;
     m_sonIdno = idno;
     m_asagi = dip.value_or(wire::TSiparisDipAyrinti());
@@ -220,11 +224,14 @@ int Tbakiyesiparisler::dialogCalistir(QDialog &d)
 bool Tbakiyesiparisler::degisiklikGonder(
     const std::function<void(TServerMethods1Client &, std::optional<wire::TSonucBilgisi>)> &islem)
 {
-    if (tekDenemeCagir(m_bagim, [&](TServerMethods1Client &proxy) {
-            wire::TSonucBilgisi k;
-            k.Kopyala(m_bilgi);
-            islem(proxy, std::move(k));
-        }) != CagriSonucu::Tamam)
+    if (cagriYap(
+            m_bagim, 1,
+            [&](TServerMethods1Client &proxy) {
+                wire::TSonucBilgisi k;
+                k.Kopyala(m_bilgi);
+                islem(proxy, std::move(k));
+            },
+            true, Deneme::Bir) != CagriSonucu::Tamam)
         return false;
     BakiyeAlalim();
     return true;
@@ -294,6 +301,7 @@ void Tbakiyesiparisler::F1Click()
     const double miktar = v.asDouble(u"MIKTAR");
     const SatirAnahtari a = odakAnahtari();
     Tfiyatdegistir d(this);
+    d.kdvoran = v.asDouble(u"KDV");
     d._fiyat->setDeger(v.asDouble(u"BIRIMFIYAT"));
     d._iskonto->setDeger(v.asDouble(u"INDIRIMORANI1"));
     if (dialogCalistir(d) != QDialog::Accepted)

@@ -63,6 +63,9 @@ public:
     DataSet &bakiyesepet() { return *m_veri; }
     const wire::TSiparisDipAyrinti &asagi() const { return m_asagi; }
     SiparisDipPaneli *dipPaneli() const { return m_dip; }
+    // The status legend under the grid; in the main window's tab the window's own legend
+    // is the one shown.
+    QWidget *durumAciklamasi() const { return m_durumAciklamasi; }
     QMenu *PopupMenu1() const { return m_menu; }
     QAction *B1 = nullptr;
     QAction *B2 = nullptr;
@@ -110,6 +113,7 @@ private:
     std::shared_ptr<DataSet> m_veri;
     Grid *m_grid = nullptr;
     SiparisDipPaneli *m_dip = nullptr;
+    QWidget *m_durumAciklamasi = nullptr;
     QMenu *m_menu = nullptr;
     int m_sonIdno = -1;
 };

@@ -72,18 +72,18 @@ void CariEkstreSayfasi::H1Click()
 
 std::unique_ptr<Tayrinti_fatura> CariEkstreSayfasi::FaturaHazirla(int idno)
 {
-    auto pencere = std::make_unique<Tayrinti_fatura>(m_pencere);
     const int carino = m_ana.sbilgi().CARINO();
     wire::Table satirlar, alt;
-    const bool satirVar = anaBaglantidaCagir(m_ana.bagc(), [&](TServerMethods1Client &proxy) {
-                              satirlar = proxy.FaturaGetir(carino, idno);
-                          }) == CagriSonucu::Tamam;
-    if (satirVar)
-        pencere->fatura().loadFromTable(satirlar);
+    // The lines and the totals in one go: an invoice that cannot be read says so once and
+    // opens no window.
     if (anaBaglantidaCagir(m_ana.bagc(), [&](TServerMethods1Client &proxy) {
+            satirlar = proxy.FaturaGetir(carino, idno);
             alt = proxy.FaturaAltGetir(idno);
-        }) == CagriSonucu::Tamam)
-        pencere->alt().loadFromTable(alt);
+        }) != CagriSonucu::Tamam)
+        return nullptr;
+    auto pencere = std::make_unique<Tayrinti_fatura>(m_pencere);
+    pencere->fatura().loadFromTable(satirlar);
+    pencere->alt().loadFromTable(alt);
     pencere->EnIyile();
     return pencere;
 }

@@ -24,7 +24,8 @@ public:
     void sccariekstreShow();
 
     void H1Click(); // "Hareket İncele" (also a double click)
-    // The detail windows of a movement, loaded and not shown.
+    // The detail windows of a movement, loaded and not shown. An invoice that cannot be read
+    // gives no window (its error has been shown, once).
     std::unique_ptr<Tayrinti_fatura> FaturaHazirla(int idno);
     std::unique_ptr<Tayrinti_tahsilat> TahsilatHazirla(int idno);
 

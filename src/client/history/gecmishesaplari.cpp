@@ -15,19 +15,7 @@ using namespace Qt::StringLiterals;
 
 SepetToplamlari SiparisToplamlariHesapla(const DataSet &satirlar)
 {
-    SepetToplamlari t;
-    const int tutar = satirlar.columnIndex(u"TUTAR");
-    const int indirim = satirlar.columnIndex(u"INDIRIMTUTAR");
-    for (int row = 0; row < satirlar.recordCount(); ++row) {
-        const double a = tutar >= 0 ? satirlar.value(row, tutar).toDouble() : 0.0;
-        const double b = indirim >= 0 ? satirlar.value(row, indirim).toDouble() : 0.0;
-        t.toplam = IkiHaneYuvarla(t.toplam + (std::isfinite(a) ? a : 0.0));
-        t.indirim = IkiHaneYuvarla(t.indirim + (std::isfinite(b) ? b : 0.0));
-    }
-    t.araToplam = IkiHaneYuvarla(t.toplam - t.indirim);
-    t.vergi = IkiHaneYuvarla(t.araToplam * kSepetKdvCarpani) - t.araToplam;
-    t.genelToplam = IkiHaneYuvarla(t.araToplam + t.vergi);
-    return t;
+    return SatirToplamlariHesapla(satirlar, false);
 }
 
 ToplamYazilari toplamYazilari(const SepetToplamlari &t)

@@ -13,9 +13,8 @@ namespace korvan::client {
 
 class DataSet;
 
-// The totals of an order (or of a balance list) over every line: T and I summed line by line
-// with two-decimal rounding, N = T - I, V = 18 % of N, G = N + V. Reads TUTAR and INDIRIMTUTAR;
-// a missing or empty value counts as 0. The cursor is left where it was.
+// The totals of an order (or of a balance list) over every line, at the lines' own KDV rates
+// (SatirToplamlariHesapla), as the service totals the order in its lists.
 SepetToplamlari SiparisToplamlariHesapla(const DataSet &satirlar);
 
 // The five labels of the "Tutar" group: "#,###,##0.00", and "Genel Toplam:" with at least two

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -103,23 +105,55 @@ QList<Summary> siparisOzetleri()
 
 void genisligeYay(Grid &grid)
 {
-    const int hedef = grid.view()->viewport()->width() - 2;
-    if (hedef <= 0 || !grid.isVisible())
+    QTableView *v = grid.view();
+    if (!grid.isVisible())
+        return;
+    // The room the columns have: the view less its frame, and less a vertical scroll bar
+    // when the rows need one (at a Show event it may not be laid out yet).
+    const int yukseklik = v->height() - 2 * v->frameWidth() - v->horizontalHeader()->height();
+    const bool dikeyCubuk = v->verticalHeader()->length() > yukseklik;
+    const int hedef =
+        v->width() - 2 * v->frameWidth() - v->verticalHeader()->width() -
+        (dikeyCubuk ? v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v) : 0) - 1;
+    if (hedef <= 0)
         return;
     grid.bestFit();
-    const QStringList sutunlar = grid.visibleColumns();
-    int toplam = 0;
-    for (const QString &id : sutunlar)
-        toplam += grid.columnWidth(id);
-    // Only stretched: columns wider together than the grid keep their fitted widths.
-    if (toplam <= 0 || toplam >= hedef)
+    struct Sutun
+    {
+        QString id;
+        int genislik;
+        bool sayi;
+    };
+    QList<Sutun> sutunlar;
+    int toplam = 0, sayilar = 0;
+    for (const QString &id : grid.visibleColumns()) {
+        const Sutun s{id, grid.columnWidth(id), grid.numberWidth(id) > 0};
+        toplam += s.genislik;
+        sayilar += s.sayi ? s.genislik : 0;
+        sutunlar.append(s);
+    }
+    if (toplam <= 0 || toplam == hedef)
         return;
-    const double oran = double(hedef) / toplam;
-    int kalan = hedef;
-    for (int i = 0; i < sutunlar.size(); ++i) {
-        const int w =
-            i + 1 == sutunlar.size() ? kalan : int(grid.columnWidth(sutunlar.at(i)) * oran);
-        grid.setColumnWidth(sutunlar.at(i), w);
+    // Wider than the grid: the texts give way (down to a narrow minimum); an amount keeps the
+    // width of its widest value, and only then does the grid scroll sideways.
+    const bool daralt = toplam > hedef;
+    constexpr int kEnDar = 40;
+    const int esnek = daralt ? toplam - sayilar : toplam;
+    const int yer = daralt ? hedef - sayilar : hedef;
+    if (esnek <= 0 || yer <= 0)
+        return;
+    const double oran = double(yer) / esnek;
+    int kalan = yer;
+    qsizetype son = -1;
+    for (qsizetype i = 0; i < sutunlar.size(); ++i)
+        if (!daralt || !sutunlar.at(i).sayi)
+            son = i;
+    for (qsizetype i = 0; i < sutunlar.size(); ++i) {
+        const Sutun &s = sutunlar.at(i);
+        if (daralt && s.sayi)
+            continue;
+        const int w = i == son ? kalan : int(s.genislik * oran);
+        grid.setColumnWidth(s.id, daralt ? std::max(w, kEnDar) : w);
         kalan -= w;
     }
 }

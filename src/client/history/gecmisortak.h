@@ -51,8 +51,10 @@ void satirMenusunuAc(Grid &grid, QMenu &menu, const QPoint &pos);
 // The footer of the order line grids: the count of lines, the sum of quantities and balances.
 QList<Summary> siparisOzetleri();
 
-// Fits the visible columns to their content, then stretches them in proportion so that together
-// they fill the grid's width (columns that need more keep their fitted widths).
+// Fits the visible columns to their content, then stretches or narrows them in proportion so
+// that together they fill the grid's width without a horizontal scroll bar. Narrowing spares the
+// number columns (an amount is never cut) and keeps every text column at least 40 pixels; the
+// grid scrolls sideways only when even that does not fit.
 void genisligeYay(Grid &grid);
 
 // "Excel Kaydet": the save dialog ("Excel|*.xls*"), then the grid's .xlsx export; a failed
@@ -65,35 +67,5 @@ extern std::function<QString(QWidget *)> gecmisExcelDosyaAdi;
 // window, already built and loaded, and returns the result).
 extern std::function<int(QDialog &)> gecmisModalGoster;
 int modalGoster(QDialog &pencere);
-
-// One attempt to open the connection, then one proxy and the calls of islem, then close. A
-// connection that does not open reads "Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!", an
-// error raised by a call shows its own text; either way the result is not Tamam.
-template <typename F> CagriSonucu tekDenemeCagir(Baglanti &baglanti, F &&islem)
-{
-    try {
-        baglanti.open();
-    } catch (const std::exception &) {
-        baglanti.close();
-        MesajGoster(kBaglantiKurulamiyor, MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
-        return CagriSonucu::BaglantiYok;
-    }
-    std::exception_ptr hata;
-    {
-        WaitCursorGuard bekle;
-        try {
-            TServerMethods1Client proxy(baglanti);
-            islem(proxy);
-        } catch (...) {
-            hata = std::current_exception();
-        }
-    }
-    baglanti.close();
-    if (hata) {
-        HataGoster(hata);
-        return CagriSonucu::Hata;
-    }
-    return CagriSonucu::Tamam;
-}
 
 } // namespace korvan::client

@@ -92,6 +92,43 @@ constexpr Tanim kSeciciSatir[] = {
 };
 // clang-format on
 
+// The hidden columns of an order line, never offered in the chooser.
+// clang-format off
+constexpr Tanim kGizliSatir[] = {
+    {u"SIRANO", u"", 1, Gizli},
+    {u"AKTAR", u"", 1, Gizli},
+    {u"STOKNO", u"", 1, Gizli},
+    {u"INDIRIMTUTAR", u"İndirim Tutar", 1, Gizli},
+    {u"KURTL", u"", 1, Gizli},
+    {u"VERENIDNO", u"", 1, Gizli},
+    {u"TESLIMID", u"", 1, Gizli},
+    {u"KARGOID", u"", 1, Gizli},
+    {u"IDNO", u"", 1, Gizli},
+    {u"VERENSIRANO", u"", 1, Gizli},
+    {u"CARIKOD", u"Cari Kod", 1, Gizli},
+    {u"CARIADI", u"Cari Adı", 1, Gizli},
+    {u"STOK_STOKNO", u"", 1, Gizli},
+    {u"URETICIKODU", u"", 1, Gizli},
+    {u"TESLIM", u"", 1, Gizli},
+    {u"KARGO", u"", 1, Gizli},
+};
+// And those the balances and the movements add (their openers may show some).
+constexpr Tanim kGizliBakiyeSatiri[] = {
+    {u"SIPARISNO", u"Sipariş No", 1, Gizli},
+    {u"ILKFIYAT", u"İlk Fiyat", 1, Gizli},
+    {u"ELDEKI", u"Eldeki", 1, Gizli},
+    {u"ALINANSIPARIS", u"", 1, Gizli},
+    {u"VERILENSIPARIS", u"", 1, Gizli},
+    {u"STOKHAR_NO", u"", 1, Gizli},
+};
+// clang-format on
+
+template <std::size_t N> void ekle(QList<ColumnDef> &sutunlar, const Tanim (&tanimlar)[N])
+{
+    for (const Tanim &t : tanimlar)
+        sutunlar.append(sutun(t));
+}
+
 void ekle(QList<ColumnDef> &sutunlar, std::initializer_list<Tanim> tanimlar)
 {
     for (const Tanim &t : tanimlar)
@@ -146,7 +183,7 @@ QList<ColumnDef> tarihGenisligi(QList<ColumnDef> s)
 
 // The line grids of the order detail and the balances: the sixteen shown columns, then ilk, the
 // date and the discount rates in the chooser, the chooser's other columns, and the hidden ones.
-QList<ColumnDef> siparisSatirTablosu(const Tanim &ilk, std::initializer_list<Tanim> gizliler)
+QList<ColumnDef> siparisSatirTablosu(const Tanim &ilk)
 {
     QList<ColumnDef> s = siparisSatiri();
     s.append(sutun(ilk));
@@ -161,7 +198,7 @@ QList<ColumnDef> siparisSatirTablosu(const Tanim &ilk, std::initializer_list<Tan
     // clang-format on
     ortala(s, u"INDIRIMYAZI");
     seciciSatirlariEkle(s, u"TARIH");
-    ekle(s, gizliler);
+    ekle(s, kGizliSatir);
     return tarihGenisligi(s);
 }
 
@@ -209,25 +246,7 @@ QList<ColumnDef> oncekiSutunlari()
 // The sixteen columns an order line shows at start, with their weights (sum 22).
 QList<ColumnDef> siparisSatirSutunlari()
 {
-    return siparisSatirTablosu({u"SIPARISNO", u"Sipariş No", 0, Secici}, {
-        {u"SIRANO", u"", 1, Gizli},
-        {u"CARINO", u"", 1, Gizli},
-        {u"AKTAR", u"", 1, Gizli},
-        {u"STOKNO", u"", 1, Gizli},
-        {u"INDIRIMTUTAR", u"İndirim Tutar", 1, Gizli},
-        {u"KURTL", u"", 1, Gizli},
-        {u"VERENIDNO", u"", 1, Gizli},
-        {u"TESLIMID", u"", 1, Gizli},
-        {u"KARGOID", u"", 1, Gizli},
-        {u"IDNO", u"", 1, Gizli},
-        {u"VERENSIRANO", u"", 1, Gizli},
-        {u"CARIKOD", u"Cari Kod", 1, Gizli},
-        {u"CARIADI", u"Cari Adı", 1, Gizli},
-        {u"STOK_STOKNO", u"", 1, Gizli},
-        {u"URETICIKODU", u"", 1, Gizli},
-        {u"TESLIM", u"", 1, Gizli},
-        {u"KARGO", u"", 1, Gizli},
-    });
+    return siparisSatirTablosu({u"SIPARISNO", u"Sipariş No", 0, Secici});
 }
 
 QList<ColumnDef> tumSiparisSutunlari()
@@ -252,31 +271,11 @@ QList<ColumnDef> tumSiparisSutunlari()
         {u"DURUM", u"Durum", 1, Goster},
     });
     seciciSatirlariEkle(s);
+    ekle(s, kGizliSatir);
+    ekle(s, kGizliBakiyeSatiri);
     ekle(s, {
-        {u"SIRANO", u"", 1, Gizli},
-        {u"SIPARISNO", u"Sipariş No", 1, Gizli},
-        {u"AKTAR", u"", 1, Gizli},
-        {u"STOKNO", u"", 1, Gizli},
-        {u"ILKFIYAT", u"İlk Fiyat", 1, Gizli},
         {u"INDIRIMORANI2", u"", 1, Gizli},
         {u"INDIRIMORANI3", u"", 1, Gizli},
-        {u"INDIRIMTUTAR", u"İndirim Tutar", 1, Gizli},
-        {u"KURTL", u"", 1, Gizli},
-        {u"VERENIDNO", u"", 1, Gizli},
-        {u"TESLIMID", u"", 1, Gizli},
-        {u"KARGOID", u"", 1, Gizli},
-        {u"IDNO", u"", 1, Gizli},
-        {u"VERENSIRANO", u"", 1, Gizli},
-        {u"CARIKOD", u"Cari Kod", 1, Gizli},
-        {u"CARIADI", u"Cari Adı", 1, Gizli},
-        {u"STOK_STOKNO", u"", 1, Gizli},
-        {u"URETICIKODU", u"", 1, Gizli},
-        {u"TESLIM", u"", 1, Gizli},
-        {u"KARGO", u"", 1, Gizli},
-        {u"STOKHAR_NO", u"", 1, Gizli},
-        {u"ELDEKI", u"Eldeki", 1, Gizli},
-        {u"ALINANSIPARIS", u"", 1, Gizli},
-        {u"VERILENSIPARIS", u"", 1, Gizli},
     });
     durumResmi(s);
     return s;
@@ -402,30 +401,8 @@ QList<ColumnDef> tahsilatSutunlari()
 
 QList<ColumnDef> bakiyeSutunlari()
 {
-    QList<ColumnDef> s = siparisSatirTablosu({u"DURUM", u"Durum", 1, Goster}, {
-        {u"ILKFIYAT", u"İlk Fiyat", 1, Gizli},
-        {u"ELDEKI", u"Eldeki", 1, Gizli},
-        {u"ALINANSIPARIS", u"", 1, Gizli},
-        {u"VERILENSIPARIS", u"", 1, Gizli},
-        {u"SIRANO", u"", 1, Gizli},
-        {u"SIPARISNO", u"Sipariş No", 1, Gizli},
-        {u"AKTAR", u"", 1, Gizli},
-        {u"STOKNO", u"", 1, Gizli},
-        {u"INDIRIMTUTAR", u"İndirim Tutar", 1, Gizli},
-        {u"KURTL", u"", 1, Gizli},
-        {u"VERENIDNO", u"", 1, Gizli},
-        {u"TESLIMID", u"", 1, Gizli},
-        {u"KARGOID", u"", 1, Gizli},
-        {u"IDNO", u"", 1, Gizli},
-        {u"VERENSIRANO", u"", 1, Gizli},
-        {u"CARIKOD", u"Cari Kod", 1, Gizli},
-        {u"CARIADI", u"Cari Adı", 1, Gizli},
-        {u"STOK_STOKNO", u"", 1, Gizli},
-        {u"URETICIKODU", u"", 1, Gizli},
-        {u"TESLIM", u"", 1, Gizli},
-        {u"KARGO", u"", 1, Gizli},
-        {u"STOKHAR_NO", u"", 1, Gizli},
-    });
+    QList<ColumnDef> s = siparisSatirTablosu({u"DURUM", u"Durum", 1, Goster});
+    ekle(s, kGizliBakiyeSatiri);
     durumResmi(s);
     return s;
 }

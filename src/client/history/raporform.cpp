@@ -5,6 +5,7 @@
 #include "message.h"
 #include "widgets/grid.h"
 #include "widgets/groupfolding.h"
+#include "widgets/tarihkutusu.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -37,10 +38,8 @@ GridStyle raporStili()
 
 QDateEdit *tarihKutusu(QWidget *parent, const QString &ad)
 {
-    auto *t = new QDateEdit(QDate::currentDate(), parent);
+    auto *t = new TarihKutusu(QDate::currentDate(), parent);
     t->setObjectName(ad);
-    t->setCalendarPopup(true);
-    t->setDisplayFormat(u"dd.MM.yyyy"_s);
     t->setFixedWidth(140);
     return t;
 }

@@ -70,9 +70,12 @@ bool Ttumsiparisler::Getir()
 {
     DataSet yeni;
     const int carino = m_bilgi.CARINO();
-    const auto sonuc = tekDenemeCagir(m_bagim, [&](TServerMethods1Client &proxy) {
-        yeni.loadFromTable(proxy.TumSiparislerVer(carino, m_stokno));
-    });
+    const auto sonuc = cagriYap(
+        m_bagim, 1,
+        [&](TServerMethods1Client &proxy) {
+            yeni.loadFromTable(proxy.TumSiparislerVer(carino, m_stokno));
+        },
+        true, Deneme::Bir);
     if (sonuc != CagriSonucu::Tamam)
         return false;
     FloatFormatla(yeni);

@@ -36,6 +36,8 @@ void install(const Services &services)
         g_services.browsers = services.browsers;
     if (services.sounds)
         g_services.sounds = services.sounds;
+    if (services.secrets)
+        g_services.secrets = services.secrets;
 }
 
 MachineIdentity &machine()
@@ -57,6 +59,10 @@ Browsers &browsers()
 Sounds &sounds()
 {
     return *ready().sounds;
+}
+SecretStore &secrets()
+{
+    return *ready().secrets;
 }
 
 } // namespace korvan::client::platform

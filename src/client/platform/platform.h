@@ -5,6 +5,7 @@
 #include "browsers.h"
 #include "folders.h"
 #include "machineidentity.h"
+#include "secretstore.h"
 #include "shell.h"
 #include "sounds.h"
 
@@ -19,6 +20,7 @@ struct Services
     std::shared_ptr<Shell> shell;
     std::shared_ptr<Browsers> browsers;
     std::shared_ptr<Sounds> sounds;
+    std::shared_ptr<SecretStore> secrets;
 };
 
 // The native implementations of this system.
@@ -32,5 +34,6 @@ Folders &folders();
 Shell &shell();
 Browsers &browsers();
 Sounds &sounds();
+SecretStore &secrets();
 
 } // namespace korvan::client::platform

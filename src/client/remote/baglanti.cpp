@@ -3,6 +3,7 @@
 #include "config.h"
 #include "remote/waitcursor.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QMutex>
 #include <QThread>
@@ -15,6 +16,7 @@ struct Baglanti::Session
 {
     mutable QMutex mutex;
     QString token;
+    QString computer;
     std::optional<wire::Login> login;
     // Healthy connections not in use, newest last; shared by the connection and its clones.
     std::vector<std::unique_ptr<wire::Channel>> kept;
@@ -49,6 +51,8 @@ wire::Endpoint configuredEndpoint()
     e.host = c.serviceHost;
     e.port = Config::kServicePort;
     e.tls = c.serviceTls;
+    e.caFile = c.caFile;
+    e.pin = c.pin;
     // A dealer's line is slow next to the service: large answers travel compressed. On the
     // service's own machine packing them would only cost time.
     const QHostAddress address(e.host);
@@ -102,6 +106,18 @@ void Baglanti::clearLogin()
     m_session->login.reset();
 }
 
+QString Baglanti::computer() const
+{
+    QMutexLocker lock(&m_session->mutex);
+    return m_session->computer;
+}
+
+void Baglanti::setComputer(const QString &computer)
+{
+    QMutexLocker lock(&m_session->mutex);
+    m_session->computer = computer;
+}
+
 Baglanti Baglanti::clone() const
 {
     Baglanti c(m_endpoint);
@@ -126,6 +142,7 @@ void Baglanti::open()
         kept->takeThread();
         const wire::Endpoint &e = kept->endpoint();
         if (e.host == m_endpoint.host && e.port == m_endpoint.port && e.tls == m_endpoint.tls &&
+            e.caFile == m_endpoint.caFile && e.pin == m_endpoint.pin &&
             e.compress == m_endpoint.compress && kept->isReusable()) {
             m_channel = std::move(kept);
             return;
@@ -183,14 +200,22 @@ void Baglanti::pauseAfterFailedAttempt() const
         QThread::msleep(ulong(m_retryPauseMs));
 }
 
-bool BaglantiAc(Baglanti &baglanti, int mesajBayragi)
+bool BaglantiAc(Baglanti &baglanti, int mesajBayragi, QString *guvenlikHatasi)
 {
     WaitCursorGuard cursor;
     baglanti.close();
     int attempts = 0;
+    QString metin = kBaglantiKurulamiyor;
     while (!baglanti.isOpen() && attempts < kBaglantiDenemeSayisi) {
         try {
             baglanti.open();
+        } catch (const wire::UntrustedPeerError &e) {
+            // Another attempt would meet the same certificate.
+            baglanti.close();
+            metin = e.message();
+            if (guvenlikHatasi)
+                *guvenlikHatasi = metin;
+            break;
         } catch (const TransportError &) {
             baglanti.close();
             ++attempts;
@@ -204,9 +229,48 @@ bool BaglantiAc(Baglanti &baglanti, int mesajBayragi)
             bildir = g_bildirim();
         }
         if (bildir)
-            bildir(kBaglantiKurulamiyor);
+            bildir(metin);
     }
     return baglanti.isOpen();
+}
+
+namespace {
+
+QMutex g_yenilemeMutex;
+OturumYenileme g_yenileme;
+
+} // namespace
+
+void setOturumYenileme(OturumYenileme yenileme)
+{
+    QMutexLocker lock(&g_yenilemeMutex);
+    g_yenileme = std::move(yenileme);
+}
+
+bool OturumuYenile(Baglanti &baglanti, const QString &biten)
+{
+    OturumYenileme yenile;
+    {
+        QMutexLocker lock(&g_yenilemeMutex);
+        yenile = g_yenileme;
+    }
+    if (!yenile)
+        return false;
+    if (baglanti.token() != biten)
+        return true;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return yenile(baglanti);
+    // One question at a time: workers whose calls met the ended session wait in turn, and
+    // find the new token once the first has asked.
+    static QMutex sira;
+    QMutexLocker lock(&sira);
+    if (baglanti.token() != biten)
+        return true;
+    bool yenilendi = false;
+    QMetaObject::invokeMethod(
+        app, [&] { yenilendi = yenile(baglanti); }, Qt::BlockingQueuedConnection);
+    return yenilendi;
 }
 
 void setBaglantiHatasiBildirimi(BaglantiHatasiBildirimi bildirim)

@@ -61,6 +61,9 @@ public:
     std::optional<wire::Login> login() const;
     void setLogin(const QString &user, const QString &password);
     void clearLogin();
+    // The computer identifier the session's token was issued to, sent along with it.
+    QString computer() const;
+    void setComputer(const QString &computer);
 
     // A new, closed connection with the same parameters and session.
     Baglanti clone() const;
@@ -88,7 +91,20 @@ inline const QString kBaglantiKurulamiyor =
 // Opens the connection with up to 11 attempts, pausing after every failed one.
 // When all fail and mesajBayragi is 1, the failure is reported with the text
 // kBaglantiKurulamiyor to the reporter below. Returns whether the connection is open.
-bool BaglantiAc(Baglanti &baglanti, int mesajBayragi);
+// A certificate that cannot be verified ends the attempts at once; its text (naming the
+// address) is reported instead, and given in *guvenlikHatasi when asked for.
+bool BaglantiAc(Baglanti &baglanti, int mesajBayragi, QString *guvenlikHatasi = nullptr);
+
+// Asks the user to log in again when the service says the session has ended (logout
+// elsewhere, a new password, a working day without a call), on the UI thread; true when a new
+// token is in the connection's session. The session's data on the service (the basket) stays.
+// nullptr: the call fails with the service's text.
+using OturumYenileme = std::function<bool(Baglanti &baglanti)>;
+void setOturumYenileme(OturumYenileme yenileme);
+// Runs it on the UI thread, waiting for it from a worker, unless the session's token is no
+// longer biten (the token the service refused): another call has renewed it meanwhile. False
+// when none is installed or the user gave up.
+bool OturumuYenile(Baglanti &baglanti, const QString &biten);
 
 // Who shows a connection failure to the user. The connection code only reports it;
 // the message dialog installs itself here (widgets/mesaj.cpp). nullptr: not shown.

@@ -1,5 +1,7 @@
 #include "remote/dataset.h"
 
+#include "money.h"
+
 #include <QThreadPool>
 
 #include <cmath>
@@ -33,11 +35,9 @@ QString formatNumber(double value, QStringView pattern)
     if (!std::isfinite(value))
         return loc.toString(value);
 
-    // Round half away from zero at the shown precision, and never show "-0,00".
-    const double scale = std::pow(10.0, decimals);
-    double rounded = std::round(value * scale) / scale;
-    if (rounded == 0)
-        rounded = 0;
+    // The money rule at the shown precision (half away from zero, as the reader sees the
+    // digits), and never "-0,00".
+    const double rounded = wire::money::roundTo(value, decimals);
 
     QString text = loc.toString(std::fabs(rounded), 'f', decimals);
     if (!grouping)

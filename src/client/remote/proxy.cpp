@@ -213,25 +213,50 @@ TServerMethods1Client::Result TServerMethods1Client::invoke(const QString &metho
     if (!def)
         throw wire::RemoteError(u"Bilinmeyen yöntem: %1"_s.arg(method));
     WaitCursorGuard cursor;
+    const bool girisCagrisi = def->name == u"BuyukGetir"_s;
     std::optional<wire::Login> login;
-    if (def->name == u"BuyukGetir"_s)
+    if (girisCagrisi)
         login = m_connection.login();
-    wire::Channel *sending = &m_connection.channel(); // throws when the connection is not open
+    const auto gonder = [&] {
+        wire::Channel *sending = &m_connection.channel(); // throws when the connection is closed
+        try {
+            return wire::invoke(*sending, *def, inputs, m_connection.token(), login,
+                                m_connection.computer());
+        } catch (const TransportError &e) {
+            // A request that was not written whole cannot have been carried out: the connection
+            // had gone away (a kept one closed at that very moment). It goes once more, on a new
+            // one. A request that was written is never sent again.
+            if (e.requestSent())
+                throw;
+            m_connection.open();
+            return wire::invoke(m_connection.channel(), *def, inputs, m_connection.token(), login,
+                                m_connection.computer());
+        }
+    };
     wire::CallOutcome outcome;
+    const QString gonderilen = m_connection.token();
     try {
-        outcome = wire::invoke(*sending, *def, inputs, m_connection.token(), login);
-    } catch (const TransportError &e) {
-        // A request that was not written whole cannot have been carried out: the connection
-        // had gone away (a kept one closed at that very moment). It goes once more, on a new
-        // one. A request that was written is never sent again.
-        if (e.requestSent())
+        outcome = gonder();
+    } catch (const RemoteError &e) {
+        // The service refused the session before it ran the call: after a new login the call
+        // goes once more.
+        if (girisCagrisi || e.message() != QString::fromUtf16(wire::kSessionEnded))
             throw;
-        m_connection.open();
-        outcome = wire::invoke(m_connection.channel(), *def, inputs, m_connection.token(), login);
+        if (!OturumuYenile(m_connection, gonderilen))
+            throw;
+        if (!m_connection.isOpen())
+            m_connection.open();
+        outcome = gonder();
     }
     wire::Channel &channel = m_connection.channel();
-    if (!outcome.auth.isEmpty())
+    if (!outcome.auth.isEmpty()) {
         m_connection.setToken(outcome.auth);
+        if (girisCagrisi) {
+            m_connection.setComputer(inputs.at(0).toString().trimmed());
+            // The typed password is not kept once it has done its work.
+            m_connection.clearLogin();
+        }
+    }
 
     Result result{outcome.values, {}, std::move(outcome.firstTable)};
     if (result.firstTable && result.values.size() != 1) {

@@ -130,7 +130,9 @@ struct TDBXCallback
     X(ParsevoVer, QByteArray, (), ()) \
     X(CariDurumVer, QString, (qint32 carino), (carino)) \
     X(AramaGonderAl, void, (std::optional<wire::TSonucBilgisi> b, const QString &kod, qint32 Adet), (std::move(b), kod, Adet)) \
-    X(CarileriVer, QJsonArray, (), ())
+    X(CarileriVer, QJsonArray, (), ()) \
+    X(CariListesi, wire::Table, (std::optional<wire::TSonucBilgisi> bil, const QString &aranan, qint32 n), (std::move(bil), aranan, n)) \
+    X(CariBilgisi, wire::Table, (std::optional<wire::TSonucBilgisi> bil, qint32 carino), (std::move(bil), carino))
 
 // clang-format on
 

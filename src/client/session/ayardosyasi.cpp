@@ -1,9 +1,11 @@
 #include "ayardosyasi.h"
 
+#include "platform/platform.h"
 #include "session/utils.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace korvan::client {
@@ -13,6 +15,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kBolum = u"kullanici"_s;
+const QString kBilgi = u"bilgi"_s;
+
+constexpr auto kYalnizSahibi = QFile::ReadOwner | QFile::WriteOwner;
 
 bool ayni(const QString &a, const QString &b)
 {
@@ -58,9 +63,14 @@ bool IniDosyasi::yukle(const QString &yol)
 
 bool IniDosyasi::kaydet(const QString &yol) const
 {
+    // The folder and the file are the user's alone.
+    const QString klasor = QFileInfo(yol).absolutePath();
+    QDir().mkpath(klasor);
+    QFile::setPermissions(klasor, kYalnizSahibi | QFile::ExeOwner);
     QSaveFile f(yol);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    f.setPermissions(kYalnizSahibi);
     QString metin;
     for (const Satir &s : m_satirlar)
         metin += s.metin + u"\r\n"_s;
@@ -111,6 +121,13 @@ void IniDosyasi::degerYaz(const QString &bolum, const QString &anahtar, const QS
     m_satirlar.insert(yer + 1, {bolum, anahtar, satir});
 }
 
+void IniDosyasi::sil(const QString &bolum, const QString &anahtar)
+{
+    m_satirlar.removeIf([&](const Satir &s) {
+        return !s.anahtar.isEmpty() && ayni(s.bolum, bolum) && ayni(s.anahtar, anahtar);
+    });
+}
+
 bool IniDosyasi::mantiksal(const QString &bolum, const QString &anahtar, bool varsayilan) const
 {
     const auto d = deger(bolum, anahtar);
@@ -129,19 +146,57 @@ std::optional<HatirlananGiris> AyarOku(const QString &yol)
     HatirlananGiris g;
     g.hatirla = ini.mantiksal(kBolum, u"hatırla"_s, true);
     g.isim = ini.deger(kBolum, u"isim"_s).value_or(QString());
-    g.sifre = ini.deger(kBolum, u"sifre"_s).value_or(QString());
+    if (const auto eski = ini.deger(kBolum, u"sifre"_s)) {
+        g.sifre = *eski;
+    } else if (g.hatirla && !g.isim.isEmpty()) {
+        const auto okunan = platform::secrets().read(g.isim);
+        if (okunan.status == platform::SecretStore::Status::Ok)
+            g.sifre = okunan.secret;
+    }
     return g;
 }
 
-bool AyarKaydet(const QString &yol, const QString &isim, const QString &sifre, bool hatirla)
+bool AyarKaydet(const QString &yol, const QString &isim, const QString &sifre, bool hatirla,
+                SifreSaklama *saklama)
 {
     IniDosyasi ini;
     if (QFile::exists(yol))
         ini.yukle(yol);
+    const QString eskiIsim = ini.deger(kBolum, u"isim"_s).value_or(QString());
     ini.degerYaz(kBolum, u"isim"_s, isim);
-    ini.degerYaz(kBolum, u"sifre"_s, sifre);
+    ini.sil(kBolum, u"sifre"_s);
     ini.degerYaz(kBolum, u"hatırla"_s, hatirla ? u"1"_s : u"0"_s);
-    return ini.kaydet(yol);
+    if (!ini.kaydet(yol))
+        return false;
+    platform::SecretStore &kasa = platform::secrets();
+    if (!eskiIsim.isEmpty() && eskiIsim != isim)
+        kasa.remove(eskiIsim);
+    SifreSaklama sonuc = SifreSaklama::Unutuldu;
+    if (hatirla && !isim.isEmpty()) {
+        sonuc = kasa.write(isim, sifre) == platform::SecretStore::Status::Ok
+                    ? SifreSaklama::Kasada
+                    : SifreSaklama::KasaYok;
+    } else if (!isim.isEmpty()) {
+        kasa.remove(isim);
+    }
+    if (saklama)
+        *saklama = sonuc;
+    return true;
+}
+
+bool KasaYokDenildi(const QString &yol)
+{
+    IniDosyasi ini;
+    return ini.yukle(yol) && ini.mantiksal(kBilgi, u"sifrekasasiyok"_s, false);
+}
+
+void KasaYokDendi(const QString &yol)
+{
+    IniDosyasi ini;
+    if (QFile::exists(yol))
+        ini.yukle(yol);
+    ini.degerYaz(kBilgi, u"sifrekasasiyok"_s, u"1"_s);
+    ini.kaydet(yol);
 }
 
 } // namespace korvan::client

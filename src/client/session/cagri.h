@@ -21,12 +21,29 @@ enum class CagriSonucu {
     Hata,        // the call raised an error (already shown)
 };
 
-// hataGoster false: a raised error is swallowed (the result still says Hata).
+// How often the connection is tried: BaglantiAc's retry rule, or once (the history windows'
+// own connections).
+enum class Deneme { Tekrarla, Bir };
+
+// Opens the connection (mesaj 1: a failure says kBaglantiKurulamiyor), makes one proxy for the
+// calls of islem and closes it again. hataGoster false: a raised error is swallowed (the result
+// still says Hata).
 template <typename F>
-CagriSonucu cagriYap(Baglanti &baglanti, int mesaj, F &&islem, bool hataGoster = true)
+CagriSonucu cagriYap(Baglanti &baglanti, int mesaj, F &&islem, bool hataGoster = true,
+                     Deneme deneme = Deneme::Tekrarla)
 {
-    if (!BaglantiAc(baglanti, mesaj))
+    if (deneme == Deneme::Bir) {
+        try {
+            baglanti.open();
+        } catch (const std::exception &) {
+            baglanti.close();
+            if (mesaj == 1)
+                MesajGoster(kBaglantiKurulamiyor, MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
+            return CagriSonucu::BaglantiYok;
+        }
+    } else if (!BaglantiAc(baglanti, mesaj)) {
         return CagriSonucu::BaglantiYok;
+    }
     std::exception_ptr hata;
     {
         WaitCursorGuard bekle;

@@ -6,6 +6,7 @@
 #include "remote/proxy.h"
 #include "session/arkaplan.h"
 #include "session/ayardosyasi.h"
+#include "session/oturumyenile.h"
 #include "session/sessionrecord.h"
 #include "session/utils.h"
 #include "widgets/buyukharf.h"
@@ -62,8 +63,13 @@ bool lanAdresiMi(const QString &ip)
 bool BilgiGetir(Baglanti &klon, const QString &idsi, wire::TSonucBilgisi &kayit,
                 const DisIpAyari &ipAyari)
 {
-    if (!BaglantiAc(klon, 0))
+    QString guvenlikHatasi;
+    if (!BaglantiAc(klon, 0, &guvenlikHatasi)) {
+        // A certificate that cannot be verified is said as it is, with the address.
+        if (!guvenlikHatasi.isEmpty())
+            MesajGoster(guvenlikHatasi, MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
         return false;
+    }
     std::optional<wire::TSonucBilgisi> yanit;
     try {
         TServerMethods1Client proxy(klon);
@@ -223,6 +229,14 @@ void Tgirisform::showEvent(QShowEvent *event)
         move(alan.center() - QPoint(width() / 2, height() / 2));
     }
     m_adi->setFocus();
+    // Under a window manager the dialog must be the active window for Enter to log in at
+    // once, without a click first; asked again once it is mapped.
+    raise();
+    activateWindow();
+    QTimer::singleShot(0, this, [this] {
+        raise();
+        activateWindow();
+    });
 }
 
 void Tgirisform::AyarOku()
@@ -239,8 +253,15 @@ void Tgirisform::AyarOku()
 
 void Tgirisform::AyarKaydet()
 {
-    client::AyarKaydet(AyarDosyasiYolu(), m_adi->text(), m_sifre->text(),
-                       m_benihatirla->isChecked());
+    const QString yol = AyarDosyasiYolu();
+    SifreSaklama saklama = SifreSaklama::Unutuldu;
+    client::AyarKaydet(yol, m_adi->text(), m_sifre->text(), m_benihatirla->isChecked(), &saklama);
+    if (saklama == SifreSaklama::KasaYok && !KasaYokDenildi(yol)) {
+        KasaYokDendi(yol);
+        MesajGoster(u"Bu bilgisayarda şifreleri güvenle saklayacak bir anahtarlık bulunamadığı "
+                    "için şifreniz hatırlanmayacak; kullanıcı adınız hatırlanacak."_s,
+                    MesajTuru::Information, {Dugme::Ok}, 0, Dugme::Ok);
+    }
 }
 
 bool Tgirisform::eventFilter(QObject *watched, QEvent *event)
@@ -389,10 +410,9 @@ void Tgirisform::Karar(bool sonuc, const wire::TSonucBilgisi &yanit)
         return;
     }
 
-    // The service fills the name and password only for the pair typed here; an
-    // empty name therefore never counts as a match.
-    const bool eslesti = !m_bilgim.ADI().isEmpty() && m_adi->text() == m_bilgim.ADI() &&
-                         m_sifre->text() == m_bilgim.SIFRE();
+    // The service fills the name only when the pair typed here matches the account (the
+    // password itself never comes back); an empty name therefore never counts as a match.
+    const bool eslesti = !m_bilgim.ADI().isEmpty() && m_adi->text() == m_bilgim.ADI();
     if (!eslesti) {
         hatali(kHatali, true);
         return;
@@ -402,6 +422,7 @@ void Tgirisform::Karar(bool sonuc, const wire::TSonucBilgisi &yanit)
         hatali(kHatali, true);
         return;
     }
+    OturumYenilemeyiKur(m_bilgim.ADI());
     if (m_bilgim.MusteriTipi() == 1 || m_bilgim.MusteriTipi() == 2) {
         CariSecimiAc();
         if (sonlandirmaIstendi()) {

@@ -7,3 +7,15 @@
 #include "remote/baglanti.h"
 #include "remote/urlkodla.h"
 #include "widgets/mesaj.h"
+
+#include <QString>
+
+namespace korvan::client {
+
+// A file fetched as a stream that did not arrive whole (the transfer broke off, or fewer bytes
+// came than the service announced): the earlier file of that name is kept.
+inline const QString kDosyaAlinamadi =
+    QStringLiteral("Dosya alınamadı: aktarım yarıda kesildi ya da eksik geldi. "
+                   "Önceki dosya korundu; lütfen tekrar deneyiniz.");
+
+} // namespace korvan::client

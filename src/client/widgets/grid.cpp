@@ -72,6 +72,26 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &Grid::onCurrentChanged);
+    // A new display format, or a changed value, may need a wider number column.
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &tl, const QModelIndex &br) {
+                if (!tl.isValid() || !br.isValid())
+                    return;
+                if (br.row() > tl.row()) {
+                    fitNumbers();
+                    return;
+                }
+                const int row = m_model->sourceRowAt(tl.row());
+                if (row < 0)
+                    return;
+                for (int l = tl.column(); l <= br.column(); ++l) {
+                    if (m_header->isSectionHidden(l) || !isNumberColumn(l))
+                        continue;
+                    const int w = m_delegate->contentWidth(m_view->font(), row, l);
+                    if (w > m_header->sectionSize(l))
+                        m_header->resizeSection(l, w);
+                }
+            });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         // The focused row follows the dataset's cursor, as in a data-aware grid.
         const DataSet *ds = m_model->dataSet();
@@ -82,6 +102,7 @@ Grid::Grid(QWidget *parent) : QWidget(parent)
             setCurrentRow(target);
         else
             onCurrentChanged();
+        fitNumbers();
         m_header->viewport()->update();
     });
     applyStyle();
@@ -159,6 +180,7 @@ void Grid::applyColumnLayout()
         m_header->resizeSection(
             i, qMax(defs.at(i).width > 0 ? defs.at(i).width : kDefaultWidth, defs.at(i).minWidth));
     }
+    fitNumbers();
     updateFooter();
 }
 
@@ -191,7 +213,7 @@ void Grid::setColumnWidth(QStringView id, int width)
 {
     const int i = m_model->columnIndex(id);
     if (i >= 0)
-        m_header->resizeSection(i, width);
+        m_header->resizeSection(i, qMax(width, numberWidthAt(i)));
 }
 
 int Grid::columnWidth(QStringView id) const
@@ -325,7 +347,8 @@ QList<int> Grid::widestCandidates(int column) const
         const bool patterned = c.type == wire::ColumnType::Double ||
                                c.type == wire::ColumnType::Int32 ||
                                c.type == wire::ColumnType::Int64;
-        if (patterned && !c.displayFormat.isEmpty()) {
+        const bool integral = c.type != wire::ColumnType::Double;
+        if (patterned && (integral || !c.displayFormat.isEmpty())) {
             int largest = -1, smallest = -1;
             double high = 0, low = 0;
             for (int vr = 0; vr < rows; ++vr) {
@@ -401,7 +424,47 @@ void Grid::proportionalWidths(int width)
         const int w = qMax(0, def.tag) * unit;
         m_header->resizeSection(l, std::max({w, def.minWidth, def.tag > 0 ? 0 : kMinProportional}));
     }
+    fitNumbers();
     setUpdatesEnabled(true);
+}
+
+bool Grid::isNumberColumn(int column) const
+{
+    const ColumnDef &def = m_model->columns().at(column);
+    const DataSet *ds = m_model->dataSet();
+    const int sc = m_model->sourceColumn(column);
+    if (def.kind != ColumnKind::Text || def.text || !ds || sc < 0)
+        return false;
+    const wire::ColumnType t = ds->column(sc).type;
+    return t == wire::ColumnType::Double || t == wire::ColumnType::Int32 ||
+           t == wire::ColumnType::Int64;
+}
+
+int Grid::numberWidthAt(int column) const
+{
+    if (column < 0 || !isNumberColumn(column))
+        return 0;
+    const QFont font = m_view->font();
+    int w = 0;
+    for (const int row : widestCandidates(column))
+        w = qMax(w, m_delegate->contentWidth(font, row, column));
+    return w;
+}
+
+int Grid::numberWidth(QStringView id) const
+{
+    return numberWidthAt(m_model->columnIndex(id));
+}
+
+void Grid::fitNumbers()
+{
+    for (int l = 0; l < m_model->columnCount(); ++l) {
+        if (m_header->isSectionHidden(l))
+            continue;
+        const int w = numberWidthAt(l);
+        if (w > m_header->sectionSize(l))
+            m_header->resizeSection(l, w);
+    }
 }
 
 void SutunlariOrantila(Grid &grid, int screenWidth)

@@ -176,8 +176,15 @@ public:
     // Widths
     void bestFit();
     // Each visible column gets tag * ((width - 30) / sum of visible tags); nothing changes when
-    // the sum is 0. width < 0 uses the grid's own width.
+    // the sum is 0. width < 0 uses the grid's own width. Number columns never get less than
+    // their widest value needs (fitNumbers): the grid scrolls sideways instead.
     void proportionalWidths(int width = -1);
+    // Widens every shown number column (a bound, plain text column of a numeric dataset column)
+    // that is narrower than its widest formatted value. Runs after each load, layout and
+    // proportional sizing, so an amount is never shrunk or cut.
+    void fitNumbers();
+    // The width the widest value of a number column needs; 0 for any other column.
+    int numberWidth(QStringView id) const;
 
     // Sorting by clicking a header
     void setSortingEnabled(bool enabled);
@@ -267,6 +274,8 @@ private:
     friend class GridView;
 
     void applyColumnLayout();
+    bool isNumberColumn(int column) const;
+    int numberWidthAt(int column) const;
     // Source rows whose texts in a column may be the widest, for best fit.
     QList<int> widestCandidates(int column) const;
     // Source rows, among the first rows in view order, with the longest texts by length(row).

@@ -1,7 +1,7 @@
 // korvan-call: calls one method of the order service from the command line.
 //
-//   korvan-call [--host H] [--port P] [--login COMPUTERID:USER:PASSWORD]
-//               [--table] [--out FILE] Method [json-arg ...]
+//   korvan-call [--host H] [--port P] [--tls [--ca FILE | --pin sha256:HEX]]
+//               [--login COMPUTERID:USER:PASSWORD] [--table] [--out FILE] Method [json-arg ...]
 //
 // Exit codes: 0 success, 1 the service answered with an error (or refused the
 // login), 2 bad command line, 3 no connection / transport failure, 4 a stream
@@ -40,8 +40,9 @@ QTextStream &err()
 }
 
 const char *const kUsage =
-    "usage: korvan-call [--host H] [--port P] [--login COMPUTERID:USER:PASSWORD]\n"
-    "                   [--table] [--out FILE] Method [json-arg ...]\n"
+    "usage: korvan-call [--host H] [--port P] [--tls [--ca FILE | --pin sha256:HEX]]\n"
+    "                   [--login COMPUTERID:USER:PASSWORD] [--table] [--out FILE] Method [json-arg "
+    "...]\n"
     "\n"
     "Each json-arg is one JSON value: strings in double quotes ('\"FREN\"'), numbers,\n"
     "true/false, null, objects; options may stand anywhere, and after a lone --\n"
@@ -52,6 +53,10 @@ const char *const kUsage =
     "\n"
     "  --host H     service host (127.0.0.1)\n"
     "  --port P     service port (9090)\n"
+    "  --tls        speak TLS; the certificate is checked against the system's authorities\n"
+    "  --ca FILE    ... or against the authorities in FILE (PEM) alone (implies --tls)\n"
+    "  --pin FP     ... or must be the certificate with this SHA-256 fingerprint, as\n"
+    "               'korvan-service cert' prints it (implies --tls)\n"
     "  --login C:U:P  log in first with computer id C, user U, password P\n"
     "  --table      print tables as aligned text columns\n"
     "  --out FILE   save a stream result to FILE\n"
@@ -119,6 +124,14 @@ std::optional<Options> parseCommandLine(const QStringList &argv, int *exitCode)
             if (!v)
                 return std::nullopt;
             o.endpoint.host = *v;
+        } else if (a == u"--tls"_s) {
+            o.endpoint.tls = true;
+        } else if (a == u"--ca"_s || a == u"--pin"_s) {
+            const auto v = value(a);
+            if (!v)
+                return std::nullopt;
+            (a == u"--ca"_s ? o.endpoint.caFile : o.endpoint.pin) = *v;
+            o.endpoint.tls = true;
         } else if (a == u"--port"_s) {
             const auto v = value(a);
             if (!v)
@@ -478,7 +491,8 @@ int run(const Options &o)
         }
 
         const wire::CallOutcome r =
-            wire::invoke(channel, *def, params, login ? login->token : QString());
+            wire::invoke(channel, *def, params, login ? login->token : QString(), std::nullopt,
+                         o.login ? o.login->at(0) : QString());
         printResult(*def, r, o.table);
         out() << Qt::flush;
         if (!o.outFile.isEmpty())

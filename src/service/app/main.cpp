@@ -2,6 +2,7 @@
 
 #include "app/commandline.h"
 #include "app/commands.h"
+#include "app/tlscommand.h"
 #include "bridge/bridgecommands.h"
 #include "methods/throttle.h"
 #include "server/server.h"
@@ -51,10 +52,22 @@ const OptionDef kOptions[] = {
     textOption(u"web-url"_s, u"The firm's web host as clients reach it"_s, u"url"_s),
     textOption(u"today"_s, u"Day the demo data is built around (YYYY-MM-DD) for seed"_s, u"date"_s),
     textOption(u"long-history"_s, u"seed: also give this dealer years of orders and statement rows"_s, u"user"_s),
+    textOption(u"tls-cert"_s, u"serve: the order port speaks TLS with this PEM certificate (its chain may follow); else KORVAN_TLS_CERT"_s, u"file"_s),
+    textOption(u"tls-key"_s, u"serve: the certificate's PEM key; else KORVAN_TLS_KEY"_s, u"file"_s),
+    switchOption(u"plain"_s, u"serve: plain TCP, whatever the environment names"_s),
+    textOption(u"out"_s, u"cert: folder for korvan.crt and korvan.key"_s, u"dir"_s),
+    textOption(u"name"_s, u"cert: host names and addresses the certificate is for (comma-separated)"_s, u"names"_s),
     wholeOption(u"type"_s, u"User type for adduser"_s, u"n"_s, 3, 0, 99),
     wholeOption(u"carino"_s, u"Customer account for adduser"_s, u"n"_s, 0, 0, kIntMax),
     wholeOption(u"rep"_s, u"Representative number for adduser"_s, u"n"_s, 0, 0, kIntMax),
 };
+
+// import and export parse their own options (bridge/bridgecommands.cpp).
+int bridgeCommand(const CommandLine &)
+{
+    const int code = bridge::runBridgeCommand(QCoreApplication::arguments());
+    return code >= 0 ? code : 2;
+}
 
 // One line per command: name, arguments, summary, fewest and most arguments, what it needs, function.
 const CommandDef kCommands[] = {
@@ -65,9 +78,13 @@ const CommandDef kCommands[] = {
     {u"adduser"_s, u"<user> <password>"_s, u"add a user (--type, --carino, --rep)"_s, 2, 2, Needs::Database, adduserCommand},
     {u"loaddealers"_s, u"<n>"_s, u"add dealers yuk1..yukN (computers YUK-1..N) for load tests"_s, 1, 1, Needs::Database, loaddealersCommand},
     {u"requests"_s, {}, u"list the pending requests (no passwords)"_s, 0, 0, Needs::Database, requestsCommand},
+    {u"cert"_s, {}, u"make a self-signed certificate for the order port (--out DIR, --name HOSTS)"_s, 0, 0, Needs::Nothing, certCommand},
     {u"apply-request"_s, u"<id>"_s, u"set a user's password from a password-change request"_s, 1, 1, Needs::Database, applyRequestCommand},
     {u"backup"_s, u"<file>"_s, u"write a consistent copy of the SQLite database while it is in use"_s, 1, 1, Needs::Nothing, backupCommand},
     {u"restore"_s, u"<file>"_s, u"put a copy back in place (the service stopped; the replaced file is kept)"_s, 1, 1, Needs::Nothing, restoreCommand},
+    // Listed for the help; bridge::runBridgeCommand() runs them with options of their own.
+    {u"import"_s, u"<kind> <file>"_s, u"load the firm's data from CSV (import --help, docs/import.md)"_s, 2, 2, Needs::Database, bridgeCommand},
+    {u"export"_s, u"<kind>"_s, u"orders, requests, payments or import-files out, each once (export --help)"_s, 1, 1, Needs::Database, bridgeCommand},
 };
 // clang-format on
 
@@ -77,6 +94,11 @@ int main(int argc, char *argv[])
 {
     // The GUI application object only serves offscreen PDF rendering.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own poll() dispatcher instead of glib's: glib registers the socket notifiers
+    // again on every read and wakes through more locks; it made every call slower. An
+    // operator's own QT_NO_GLIB (even empty, which brings glib back) is left as it is.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"korvan-service"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVAN_VERSION));

@@ -6,6 +6,7 @@
 #include "app/journallog.h"
 #include "app/signalwatcher.h"
 #include "app/systemdnotify.h"
+#include "app/tlscommand.h"
 #include "methods/smtp.h"
 #include "methods/throttle.h"
 #include "server/adminhost.h"
@@ -63,6 +64,7 @@ ServerOptions serverOptions(const CommandLine &cl)
     so.maxConnections = int(cl.whole(u"max-connections"_s));
     so.maxPerAddress = int(cl.whole(u"max-per-address"_s));
     so.proxyFrom = proxySubnets(cl.values(u"proxy-from"_s));
+    so.tls = tlsOptions(cl);
     return so;
 }
 
@@ -71,6 +73,7 @@ void configureLoginThrottle(const CommandLine &cl)
     LoginThrottleSettings lt;
     lt.lockAfter = int(cl.whole(u"login-lock-after"_s));
     lt.lockSeconds = int(cl.whole(u"login-lock-seconds"_s));
+    lt.accountLockAfter = 3 * lt.lockAfter;
     lt.addressLockAfter = 10 * lt.lockAfter;
     lt.maxDelaySeconds = qMin(lt.maxDelaySeconds, lt.lockSeconds);
     LoginThrottle::instance().configure(lt);
@@ -166,7 +169,13 @@ int serveCommand(const CommandLine &given)
     // The web host first: whoever finds the order port open finds the web pages too.
     std::unique_ptr<WebHost> web;
     if (const auto webPort = quint16(cl.whole(u"web-port"_s)); webPort != 0) {
-        web = std::make_unique<WebHost>(WebOptions{so.bindAddress, webPort});
+        WebOptions wo;
+        wo.bindAddress = so.bindAddress;
+        wo.port = webPort;
+        wo.proxyFrom = so.proxyFrom;
+        wo.tlsCertificate = so.tls.certFile;
+        wo.tlsKey = so.tls.keyFile;
+        web = std::make_unique<WebHost>(wo);
         if (!web->start(&error))
             throw CommandFailure{u"web host: %1 (is another program on that port?)"_s.arg(error)};
     }
@@ -196,6 +205,18 @@ int serveCommand(const CommandLine &given)
                  .arg(cl.whole(u"login-lock-after"_s))
                  .arg(cl.whole(u"login-lock-seconds"_s));
          }},
+        {u"tls"_s,
+         [&] {
+             // New connections get the files' certificate; open ones keep theirs.
+             if (!server.usesTls())
+                 return u"plain TCP, nothing to reload"_s;
+             QString why;
+             if (!server.reloadTls(&why))
+                 throw CommandFailure{why};
+             if (web && !web->reloadCertificate(&why))
+                 throw CommandFailure{u"web host: %1"_s.arg(why)};
+             return u"certificate %1 read again"_s.arg(so.tls.certFile);
+         }},
     };
     QObject::connect(&signalWatcher, &SignalWatcher::reloadRequested, [&] {
         for (const ReloadHook &h : reloadHooks) {
@@ -217,9 +238,9 @@ int serveCommand(const CommandLine &given)
         int(cl.whole(u"stop-timeout"_s)) * 1000);
     QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, &stopper, &Stopper::begin);
 
-    qInfo("event=listening bind=%s port=%d web_port=%d admin_port=%d workers=%d",
-          qUtf8Printable(so.bindAddress), server.serverPort(), web ? web->port() : 0,
-          admin ? admin->port() : 0, so.workers);
+    qInfo("event=listening bind=%s port=%d tls=%s web_port=%d admin_port=%d workers=%d",
+          qUtf8Printable(so.bindAddress), server.serverPort(), server.usesTls() ? "yes" : "no",
+          web ? web->port() : 0, admin ? admin->port() : 0, so.workers);
     QString mail;
     QTextStream mailLine(&mail);
     smtp::startOutbox(mailLine);

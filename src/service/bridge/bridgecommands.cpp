@@ -74,21 +74,18 @@ bool openStore(const QCommandLineParser &p, QString *error)
 
 int runBridgeCommand(const QStringList &arguments)
 {
-    static const QSet<QString> valued = {
-        u"--db"_s,  u"--data"_s,   u"--encoding"_s, u"--delimiter"_s, u"--columns"_s, u"--files"_s,
-        u"--out"_s, u"--format"_s, u"--again"_s,    u"--port"_s,      u"--web-port"_s};
+    // The command is the first argument that names one; an option's value never does.
+    static const QSet<QString> others = {
+        u"serve"_s,    u"migrate"_s,       u"seed"_s, u"bind"_s,   u"adduser"_s, u"loaddealers"_s,
+        u"requests"_s, u"apply-request"_s, u"cert"_s, u"backup"_s, u"restore"_s};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
-        if (a.startsWith(u'-')) {
-            if (valued.contains(a))
-                ++i;
-            continue;
-        }
         if (a == u"import"_s)
             return runImport(arguments);
         if (a == u"export"_s)
             return runExport(arguments);
-        return -1;
+        if (others.contains(a))
+            return -1;
     }
     return -1;
 }

@@ -164,9 +164,11 @@ bool CsvReader::fill()
     if (csv_parse(&m_raw->parser, chunk.constData() + from, length, onField, onRecord,
                   m_raw.get()) != length) {
         // The records before the fault are still given; the fault ends the file.
-        setError(u"CSV biçimi bozuk (%1), kayıt %2 civarında"_s
-                     .arg(QString::fromUtf8(csv_strerror(csv_error(&m_raw->parser))))
-                     .arg(m_record + qint64(m_raw->done.size()) + 1));
+        const int code = csv_error(&m_raw->parser);
+        setError(code == CSV_EPARSE
+                     ? u"tırnak hatası: tırnaksız bir değerde tırnak var ya da kapanan tırnaktan "
+                       "sonra ayırıcı gelmiyor (değerin içindeki tırnak \"\" diye yazılır)"_s
+                     : u"CSV okunamadı: %1"_s.arg(QString::fromUtf8(csv_strerror(code))));
     }
     if (m_raw->fieldTooLong)
         setError(u"bir değer 1 MiB'tan uzun (kapanmamış bir tırnak olabilir)"_s);

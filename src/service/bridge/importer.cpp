@@ -2,6 +2,7 @@
 
 #include "bridge/importkinds.h"
 #include "domain/serviceerror.h"
+#include "store/rowcursor.h"
 #include "store/store.h"
 #include "store/textfold.h"
 
@@ -12,14 +13,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryFile>
 #include <QTime>
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -30,7 +34,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 kLargestFile = 32 << 20;
-constexpr int kInsertRows = 64;
+constexpr int kInsertRows = 128;
+constexpr int kUpdateRows = 200;
 
 // A fault of one row (row 0: of the file as a whole).
 struct Fault
@@ -110,9 +115,15 @@ private:
                                     const QString &column);
     void addRecord(const QStringList &fields, qint64 row);
     void flush();
+    void lookupWithQuery(const QString &sql, int n, const QVariantList &binds,
+                         const std::function<void(QVariantList &&)> &keep);
+    void finishLookup(std::vector<Pending> &batch, const QHash<QString, QVariantList> &stored,
+                      int width);
     void prepareStatements();
     void insertRow(QVariantList &&row);
     void flushInserts();
+    void writeChanges();
+    void flushUpdates(quint64 columns);
     void deactivateMissing();
     QString keyOf(const QVariantList &keyValues) const;
     // Whether written column i is compared and updated on a stored row.
@@ -132,7 +143,8 @@ private:
     QList<Use> m_uses;
     QList<int> m_keyUses; // indexes into m_uses
     int m_fieldCount = 0;
-    bool m_hasFile = false;
+    bool m_hasFile = false; // the content type follows from the file's name
+    bool m_anyFile = false;
 
     // What is written: the file's columns, then the derived ones.
     QStringList m_writeColumns;
@@ -149,9 +161,15 @@ private:
     qint64 m_nextNumber = 0;
     QSqlDatabase m_db;
     std::optional<QSqlQuery> m_lookupFull;
-    std::optional<QSqlQuery> m_update;
+    std::map<quint64, std::unique_ptr<QSqlQuery>> m_updates; // by the columns they set
+    std::map<quint64, std::vector<std::pair<QVariant, QVariantList>>> m_pendingUpdates;
+    std::map<quint64, std::unique_ptr<QSqlQuery>> m_batchUpdates;
     std::optional<QSqlQuery> m_insertFull;
     std::vector<QVariantList> m_inserts;
+    // The changes found while reading, written after the file is read whole and found sound:
+    // the writer's lock is held for the writing only, not for reading and comparing.
+    QTemporaryFile m_spool;
+    QDataStream m_spoolOut;
     int m_batch = 500;
     QDir m_filesDir;
     QElapsedTimer m_clock;
@@ -448,9 +466,12 @@ std::optional<QVariant> Importer::convert(const Use &u, const QString &raw, qint
         return QVariant(t.toString(u"HH:mm:ss"_s));
     }
     case ValueType::PasswordHash: {
-        // Only a stored form of the service's own: "salt$digest" in printable ASCII.
-        static const QRegularExpression form(u"^[0-9A-Za-z./+=-]{8,}\\$[0-9A-Za-z./+=$-]{16,}$"_s);
-        if (!form.match(text).hasMatch())
+        // Only a stored form of the service's own: Argon2id as libsodium writes it, or the
+        // older salted SHA-256 ("salt$digest" in hex), which the service still verifies.
+        static const QRegularExpression argon(
+            u"^\\$argon2id\\$v=[0-9]+\\$m=[0-9]+,t=[0-9]+,p=[0-9]+\\$[A-Za-z0-9+/]+\\$[A-Za-z0-9+/]+$"_s);
+        static const QRegularExpression older(u"^[0-9a-f]{32}\\$[0-9a-f]{64}$"_s);
+        if (!argon.match(text).hasMatch() && !older.match(text).hasMatch())
             return bad(u"servisin biçiminde bir şifre özeti değil (düz şifre dosyaya yazılmaz)"_s);
         return QVariant(text);
     }
@@ -510,6 +531,10 @@ void Importer::addRecord(const QStringList &fields, qint64 row)
     }
     if (!ok)
         return;
+    // An empty content type follows from the file's name.
+    for (qsizetype i = 0; i < m_uses.size(); ++i)
+        if (m_uses[i].spec->dbColumn == u"content_type"_s && p.values[i].toString().isEmpty())
+            p.values[i] = p.contentType;
     QVariantList keys;
     for (int k : m_keyUses)
         keys.append(p.values[k]);
@@ -543,16 +568,26 @@ void Importer::prepareStatements()
         m_writeColumns.append(u"search_text"_s);
         m_writeTypes.append(ValueType::Text);
     }
-    m_fetchColumns = {m_kind.pkColumn};
-    m_fetchTypes = {ValueType::Integer};
-    for (const ColumnSpec &c : m_kind.columns) {
-        m_fetchColumns.append(c.dbColumn);
-        m_fetchTypes.append(c.type);
-    }
-    for (qsizetype i = m_uses.size(); i < m_writeColumns.size(); ++i) {
-        m_fetchColumns.append(m_writeColumns[i]);
-        m_fetchTypes.append(m_writeTypes[i]);
-    }
+    // Read to compare: the row's number, what the file writes, what the derived columns use.
+    auto fetch = [&](const QString &column, ValueType type) {
+        if (!m_fetchColumns.contains(column)) {
+            m_fetchColumns.append(column);
+            m_fetchTypes.append(type);
+        }
+    };
+    const ColumnSpec *pkSpec = nullptr;
+    for (const ColumnSpec &c : m_kind.columns)
+        if (c.dbColumn == m_kind.pkColumn)
+            pkSpec = &c;
+    fetch(m_kind.pkColumn, pkSpec ? pkSpec->type : ValueType::Integer);
+    for (int i = 0; i < m_writeColumns.size(); ++i)
+        fetch(m_writeColumns[i], m_writeTypes[i]);
+    if (m_kind.derived == Derived::SearchText)
+        for (const QString &column :
+             {u"code"_s, u"oem1"_s, u"oem2"_s, u"oem3"_s, u"oem4"_s, u"name"_s})
+            fetch(column, ValueType::Text);
+    for (const Use &u : m_uses)
+        m_anyFile = m_anyFile || u.spec->type == ValueType::File;
     for (int i = 0; i < m_fetchColumns.size(); ++i)
         m_fetchIndex.insert(m_fetchColumns[i], i);
 
@@ -570,17 +605,6 @@ void Importer::prepareStatements()
     }
     if (m_kind.numbering == RowNumbering::NextMax && !m_insertColumns.contains(m_kind.pkColumn))
         m_insertColumns.append(m_kind.pkColumn);
-
-    QStringList sets;
-    for (int i = 0; i < m_writeColumns.size(); ++i)
-        if (updated(i))
-            sets.append(m_writeColumns[i] + u" = ?"_s);
-    if (!sets.isEmpty()) {
-        m_update.emplace(m_db);
-        if (!m_update->prepare(u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(
-                m_kind.table, sets.join(u", "_s), m_kind.pkColumn)))
-            throw InternalError(u"import update: %1"_s.arg(m_update->lastError().text()));
-    }
 }
 
 void Importer::insertRow(QVariantList &&row)
@@ -646,6 +670,57 @@ void Importer::flush()
     }
     const QString sql = u"SELECT %1 FROM %2 WHERE %3 ORDER BY %4"_s.arg(
         m_fetchColumns.join(u", "_s), m_kind.table, where, m_kind.pkColumn);
+    QHash<QString, QVariantList> stored;
+    const int width = int(m_fetchColumns.size());
+    auto keep = [&](QVariantList &&row) {
+        QVariantList keys;
+        for (int k : m_keyUses)
+            keys.append(row[m_fetchIndex.value(m_uses[k].spec->dbColumn)]);
+        const QString key = keyOf(keys);
+        if (!stored.contains(key))
+            stored.insert(key, std::move(row));
+    };
+    QVariantList binds;
+    binds.reserve(n * keyCount);
+    for (const Pending &p : batch)
+        for (int k : m_keyUses)
+            binds.append(p.values[k]);
+    if (!m_anyFile) {
+        // Straight from the database's own API: no cached result, text read as UTF-8.
+        RowCursor c(sql, binds,
+                    n == m_batch ? RowCursor::Statement::Kept : RowCursor::Statement::OneOff);
+        while (c.next()) {
+            QVariantList row;
+            row.reserve(width);
+            for (int i = 0; i < width; ++i) {
+                if (c.isNull(i)) {
+                    row.append(QVariant());
+                    continue;
+                }
+                switch (m_fetchTypes[i]) {
+                case ValueType::Integer:
+                case ValueType::Flag:
+                    row.append(c.integer(i));
+                    break;
+                case ValueType::Real:
+                    row.append(c.real(i));
+                    break;
+                default:
+                    row.append(c.text(i));
+                }
+            }
+            keep(std::move(row));
+        }
+    } else {
+        lookupWithQuery(sql, n, binds, keep);
+    }
+    finishLookup(batch, stored, width);
+}
+
+void Importer::lookupWithQuery(const QString &sql, int n, const QVariantList &binds,
+                               const std::function<void(QVariantList &&)> &keep)
+{
+    const int width = int(m_fetchColumns.size());
     QSqlQuery oneOff(m_db);
     QSqlQuery *q = &oneOff;
     if (n == m_batch) {
@@ -661,27 +736,23 @@ void Importer::flush()
         if (!oneOff.prepare(sql))
             throw InternalError(u"import lookup: %1"_s.arg(oneOff.lastError().text()));
     }
-    int b = 0;
-    for (const Pending &p : batch)
-        for (int k : m_keyUses)
-            q->bindValue(b++, p.values[k]);
+    for (int b = 0; b < binds.size(); ++b)
+        q->bindValue(b, binds[b]);
     if (!q->exec())
         throw InternalError(u"import lookup: %1"_s.arg(q->lastError().text()));
-    QHash<QString, QVariantList> stored;
-    const int width = int(m_fetchColumns.size());
     while (q->next()) {
         QVariantList row;
         row.reserve(width);
         for (int i = 0; i < width; ++i)
             row.append(q->value(i));
-        QVariantList keys;
-        for (int k : m_keyUses)
-            keys.append(row[m_fetchIndex.value(m_uses[k].spec->dbColumn)]);
-        const QString key = keyOf(keys);
-        if (!stored.contains(key))
-            stored.insert(key, std::move(row));
+        keep(std::move(row));
     }
     q->finish();
+}
+
+void Importer::finishLookup(std::vector<Pending> &batch, const QHash<QString, QVariantList> &stored,
+                            int width)
+{
 
     const bool writing = m_result.faultCount == 0;
     const int fileColumns = int(m_uses.size());
@@ -734,29 +805,167 @@ void Importer::flush()
                 {v(u"code"), v(u"oem1"), v(u"oem2"), v(u"oem3"), v(u"oem4"), v(u"name")}));
         }
         if (found != stored.cend()) {
-            bool same = true;
-            for (int i = 0; i < m_writeColumns.size() && same; ++i)
-                same = !updated(i) || sameValue((*found)[m_fetchIndex.value(m_writeColumns[i])],
-                                                write[i], m_writeTypes[i]);
-            if (same) {
+            // Only the columns whose values change are written: the indexes and the search's
+            // trigram table of the others are left alone.
+            quint64 changedColumns = 0;
+            for (int i = 0; i < m_writeColumns.size(); ++i)
+                if (updated(i) && !sameValue((*found)[m_fetchIndex.value(m_writeColumns[i])],
+                                             write[i], m_writeTypes[i]))
+                    changedColumns |= quint64(1) << i;
+            if (changedColumns == 0) {
                 ++m_result.unchanged;
                 continue;
             }
             ++m_result.changed;
-            if (!writing || !m_update)
-                continue;
-            int k = 0;
-            for (int i = 0; i < m_writeColumns.size(); ++i)
-                if (updated(i))
-                    m_update->bindValue(k++, write[i]);
-            m_update->bindValue(k, (*found)[0]);
-            if (!m_update->exec())
-                throw InternalError(u"import update: %1"_s.arg(m_update->lastError().text()));
+            if (writing)
+                m_spoolOut << quint8(1) << changedColumns << (*found)[0] << write;
             continue;
         }
         ++m_result.added;
-        if (!writing)
+        if (writing)
+            m_spoolOut << quint8(2) << write;
+    }
+    if (m_spoolOut.status() != QDataStream::Ok)
+        throw ServiceError(u"geçici dosya yazılamadı: %1"_s.arg(m_spool.errorString()));
+    showProgress(false);
+}
+
+// Updates rows setting the same columns in one statement:
+// UPDATE t SET c = v.c FROM (VALUES (pk, c), ...) v WHERE t.pk = v.pk. SQLite names the
+// columns of VALUES itself (column1, ...) and needs no casts.
+void Importer::flushUpdates(quint64 columns)
+{
+    auto &pending = m_pendingUpdates[columns];
+    if (pending.empty())
+        return;
+    auto sqlType = [](ValueType type) {
+        switch (type) {
+        case ValueType::Integer:
+        case ValueType::Flag:
+            return u"bigint"_s;
+        case ValueType::Real:
+            return u"double precision"_s;
+        case ValueType::File:
+            return u"bytea"_s;
+        default:
+            return u"text"_s;
+        }
+    };
+    QList<int> set;
+    for (int i = 0; i < m_writeColumns.size(); ++i)
+        if (columns & (quint64(1) << i))
+            set.append(i);
+    const int rows = int(pending.size());
+    const bool pg = Store::dialect() == Dialect::Postgres;
+    auto statement = [&] {
+        QStringList names{u"k"_s}, sets;
+        if (!pg) {
+            for (int j = 0; j < set.size(); ++j)
+                sets.append(u"%1 = v.column%2"_s.arg(m_writeColumns[set[j]]).arg(j + 2));
+            const QString one = u"("_s + sqlList(int(set.size()) + 1) + u')';
+            QString values;
+            for (int r = 0; r < rows; ++r)
+                values += (r ? u","_s : QString()) + one;
+            return u"UPDATE %1 SET %2 FROM (VALUES %3) AS v WHERE %1.%4 = v.column1"_s.arg(
+                m_kind.table, sets.join(u", "_s), values, m_kind.pkColumn);
+        }
+        for (int i : set) {
+            names.append(u"c%1"_s.arg(i));
+            // References resolve to numbers whatever the file's column holds.
+            const bool number = i < m_uses.size() && m_uses[i].spec->ref != Ref::None &&
+                                m_writeColumns[i] != u"computer_id"_s;
+            sets.append(u"%1 = v.c%2::%3"_s.arg(m_writeColumns[i])
+                            .arg(i)
+                            .arg(number ? u"bigint"_s : sqlType(m_writeTypes[i])));
+        }
+        const QString one = u"("_s + sqlList(int(set.size()) + 1) + u')';
+        QString values;
+        for (int r = 0; r < rows; ++r)
+            values += (r ? u","_s : QString()) + one;
+        const QString pkCast =
+            m_kind.numbering == RowNumbering::Key && m_fetchTypes.value(0) != ValueType::Integer
+                ? u"text"_s
+                : u"bigint"_s;
+        return u"UPDATE %1 SET %2 FROM (VALUES %3) AS v(%4) WHERE %1.%5 = v.k::%6"_s.arg(
+            m_kind.table, sets.join(u", "_s), values, names.join(u", "_s), m_kind.pkColumn, pkCast);
+    };
+    QSqlQuery oneOff(m_db);
+    QSqlQuery *q = &oneOff;
+    if (rows == kUpdateRows) {
+        std::unique_ptr<QSqlQuery> &kept = m_batchUpdates[columns];
+        if (!kept) {
+            kept = std::make_unique<QSqlQuery>(m_db);
+            if (!kept->prepare(statement()))
+                throw InternalError(u"import update: %1"_s.arg(kept->lastError().text()));
+        }
+        q = kept.get();
+    } else if (!oneOff.prepare(statement())) {
+        throw InternalError(u"import update: %1"_s.arg(oneOff.lastError().text()));
+    }
+    int k = 0;
+    for (const auto &[pk, write] : pending) {
+        q->bindValue(k++, pk);
+        for (int i : set)
+            q->bindValue(k++, write[i]);
+    }
+    if (!q->exec())
+        throw InternalError(u"import update: %1"_s.arg(q->lastError().text()));
+    pending.clear();
+}
+
+// The second pass, in the one transaction: the changes the first pass found, written.
+void Importer::writeChanges()
+{
+    const int fileColumns = int(m_uses.size());
+    if (!m_spool.flush() || !m_spool.seek(0))
+        throw ServiceError(u"geçici dosya okunamadı: %1"_s.arg(m_spool.errorString()));
+    QDataStream in(&m_spool);
+    in.setVersion(QDataStream::Qt_6_4);
+    qint64 done = 0;
+    while (!in.atEnd()) {
+        quint8 op = 0;
+        QVariant pk;
+        QVariantList write;
+        quint64 changedColumns = 0;
+        in >> op;
+        if (op == 1)
+            in >> changedColumns >> pk;
+        in >> write;
+        if (in.status() != QDataStream::Ok)
+            throw ServiceError(u"geçici dosya okunamadı"_s);
+        ++done;
+        if (m_o.progress && m_progress && done % 20000 == 0)
+            m_progress(u"\r%1 satır yazıldı   "_s.arg(done));
+        if (op == 1 && !m_anyFile) {
+            // A statement per row would cost more than the update itself (on PostgreSQL a
+            // round trip each).
+            auto &pending = m_pendingUpdates[changedColumns];
+            pending.emplace_back(pk, std::move(write));
+            if (int(pending.size()) >= kUpdateRows)
+                flushUpdates(changedColumns);
             continue;
+        }
+        if (op == 1) {
+            std::unique_ptr<QSqlQuery> &update = m_updates[changedColumns];
+            if (!update) {
+                QStringList sets;
+                for (int i = 0; i < m_writeColumns.size(); ++i)
+                    if (changedColumns & (quint64(1) << i))
+                        sets.append(m_writeColumns[i] + u" = ?"_s);
+                update = std::make_unique<QSqlQuery>(m_db);
+                if (!update->prepare(u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(
+                        m_kind.table, sets.join(u", "_s), m_kind.pkColumn)))
+                    throw InternalError(u"import update: %1"_s.arg(update->lastError().text()));
+            }
+            int k = 0;
+            for (int i = 0; i < m_writeColumns.size(); ++i)
+                if (changedColumns & (quint64(1) << i))
+                    update->bindValue(k++, write[i]);
+            update->bindValue(k, pk);
+            if (!update->exec())
+                throw InternalError(u"import update: %1"_s.arg(update->lastError().text()));
+            continue;
+        }
         for (int i = 0; i < fileColumns; ++i) {
             if (m_writeColumns[i] != m_kind.pkColumn || m_kind.numbering != RowNumbering::NextMax)
                 continue;
@@ -780,11 +989,12 @@ void Importer::flush()
         }
         insertRow(std::move(write));
     }
-    if (m_result.faultCount == 0)
-        flushInserts();
-    else
-        m_inserts.clear();
-    showProgress(false);
+    for (auto &[columns, pending] : m_pendingUpdates)
+        if (!pending.empty())
+            flushUpdates(columns);
+    flushInserts();
+    if (m_o.progress && m_progress && done >= 20000)
+        m_progress(u"\r%1 satır yazıldı   \n"_s.arg(done));
 }
 
 void Importer::deactivateMissing()
@@ -884,17 +1094,30 @@ ImportResult Importer::run()
         return finish();
     m_batch = m_keyUses.size() == 1 ? 500 : 50;
 
+    if (!m_spool.open()) {
+        fault(0, {}, u"geçici dosya açılamadı: %1"_s.arg(m_spool.errorString()));
+        return finish();
+    }
+    m_spoolOut.setDevice(&m_spool);
+    m_spoolOut.setVersion(QDataStream::Qt_6_4);
+
+    // One import at a time on a database: what the first pass finds must still hold when the
+    // second writes it.
+    std::unique_ptr<QLockFile> fileLock;
     try {
         m_db = Store::db();
-        Transaction tx(m_db);
-        if (Store::dialect() == Dialect::Postgres)
-            exec(u"SELECT pg_advisory_xact_lock(7160816)"_s, {}, m_db);
+        if (Store::dialect() == Dialect::Postgres) {
+            exec(u"SELECT pg_advisory_lock(7160816)"_s, {}, m_db);
+        } else {
+            QString path = Store::url();
+            if (path.startsWith(u"sqlite:"_s))
+                path = path.mid(7);
+            fileLock = std::make_unique<QLockFile>(path + u".import-lock"_s);
+            fileLock->setStaleLockTime(0);
+            if (!fileLock->lock())
+                throw ServiceError(u"başka bir yükleme sürüyor ve kilit alınamadı"_s);
+        }
         prepareStatements();
-        if (m_kind.numbering == RowNumbering::NextMax)
-            m_nextNumber =
-                scalar(u"SELECT COALESCE(MAX(%1), 0) FROM %2"_s.arg(m_kind.pkColumn, m_kind.table),
-                       {}, 0, m_db)
-                    .toLongLong();
         while (reader.next(&fields)) {
             if (reader.badField() >= 0) {
                 const int i = reader.badField();
@@ -912,7 +1135,55 @@ ImportResult Importer::run()
             fault(reader.recordNumber() + 1, {}, reader.error());
         flush();
         showProgress(true);
+        m_lookupFull.reset();
+        Transaction tx(m_db);
         if (m_result.faultCount == 0) {
+            if (m_kind.numbering == RowNumbering::NextMax)
+                m_nextNumber = scalar(u"SELECT COALESCE(MAX(%1), 0) FROM %2"_s.arg(m_kind.pkColumn,
+                                                                                   m_kind.table),
+                                      {}, 0, m_db)
+                                   .toLongLong();
+            // Many new items: the item indexes (and on SQLite the search's trigram table) are
+            // built once after the rows are in, not row by row. SQLite's readers keep their
+            // snapshot meanwhile; on PostgreSQL dropping an index locks the table against
+            // readers until the commit, so there only a load that more than doubles the
+            // catalogue (moving in) takes this way.
+            QStringList recreate;
+            const bool pg = Store::dialect() == Dialect::Postgres;
+            bool bulk = m_kind.table == u"stock_items"_s && m_result.added >= 50000;
+            if (bulk && pg)
+                bulk = m_result.added >=
+                       scalar(u"SELECT COUNT(*) FROM stock_items"_s, {}, 0, m_db).toLongLong();
+            if (bulk) {
+                QSqlQuery q = exec(
+                    pg ? u"SELECT 'INDEX', indexname, indexdef FROM pg_indexes WHERE tablename = "
+                         "'stock_items' AND indexname NOT IN (SELECT conname FROM pg_constraint) "
+                         "ORDER BY indexname"_s
+                       : u"SELECT type, name, sql FROM sqlite_master WHERE tbl_name = "
+                         "'stock_items' AND type IN ('index', 'trigger') AND sql IS NOT NULL "
+                         "ORDER BY type, name"_s,
+                    {}, m_db);
+                QStringList drops;
+                while (q.next()) {
+                    drops << u"DROP %1 %2"_s.arg(q.value(0).toString().toUpper(),
+                                                 q.value(1).toString());
+                    recreate << q.value(2).toString();
+                }
+                q.finish();
+                for (const QString &d : drops)
+                    exec(d, {}, m_db);
+            }
+            writeChanges();
+            if (bulk) {
+                if (pg)
+                    exec(u"SET LOCAL maintenance_work_mem = '256MB'"_s, {}, m_db);
+                for (const QString &sql : recreate)
+                    exec(sql, {}, m_db);
+                if (pg)
+                    exec(u"ANALYZE stock_items"_s, {}, m_db);
+                else
+                    exec(u"INSERT INTO stock_search(stock_search) VALUES ('rebuild')"_s, {}, m_db);
+            }
             if (m_o.full)
                 deactivateMissing();
             for (const QString &after : m_kind.after) {
@@ -924,8 +1195,8 @@ ImportResult Importer::run()
                 }
             }
         }
-        m_lookupFull.reset();
-        m_update.reset();
+        m_updates.clear();
+        m_batchUpdates.clear();
         m_insertFull.reset();
         if (m_result.faultCount == 0 && !m_o.dryRun)
             tx.commit();

@@ -1,6 +1,8 @@
 #pragma once
 // Who is calling, as the token says.
 
+#include <QString>
+
 namespace korvan::service {
 
 struct Caller
@@ -9,6 +11,8 @@ struct Caller
     int userId = 0;   // users.id, the session record's Sirano
     int userType = 0; // MusteriTipi
     int ownCustomer = 0;
+    qint64 sessionId = 0; // the session the call's token names
+    QString computerId;   // the computer identifier the session was issued to
 };
 
 } // namespace korvan::service

@@ -1,96 +1,86 @@
 #include "methods/auth.h"
 
+#include "domain/serviceerror.h"
 #include "store/store.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QSemaphore>
+
+#include <sodium.h>
 
 namespace korvan::service::auth {
 
+using service::InternalError;
+using service::ServiceError;
+
 using namespace Qt::StringLiterals;
 
-static constexpr qint64 kTokenLifetimeSecs = 7 * 24 * 3600;
+namespace {
 
-static QByteArray sign(const QByteArray &body)
+// A session's use is written down at most this often, not on every call.
+constexpr qint64 kTouchEveryMs = 5 * 60 * 1000;
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QByteArray sign(const QByteArray &body)
 {
     return QMessageAuthenticationCode::hash(body, Store::secret(), QCryptographicHash::Sha256)
         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-QString issueToken(int userId)
+struct TokenBody
 {
-    const qint64 expiry = QDateTime::currentSecsSinceEpoch() + kTokenLifetimeSecs;
-    const QByteArray body = QByteArray::number(userId) + '.' + QByteArray::number(expiry);
-    return QString::fromLatin1(body + '.' + sign(body));
-}
+    int userId = 0;
+    qint64 sessionId = 0;
+};
 
-static std::optional<int> tokenUser(const QByteArray &t)
+// "<user>.<session>.<latest end, seconds>.<signature>"
+std::optional<TokenBody> readToken(const QByteArray &t)
 {
-    const int dot = t.lastIndexOf('.');
+    const qsizetype dot = t.lastIndexOf('.');
     if (dot <= 0)
         return std::nullopt;
     const QByteArray body = t.left(dot);
     const QByteArray mac = t.mid(dot + 1);
     const QByteArray expected = sign(body);
-    // Constant-time comparison.
-    if (mac.size() != expected.size())
-        return std::nullopt;
-    int diff = 0;
-    for (int i = 0; i < mac.size(); ++i)
-        diff |= mac[i] ^ expected[i];
-    if (diff != 0)
+    if (mac.size() != expected.size() ||
+        sodium_memcmp(mac.constData(), expected.constData(), size_t(mac.size())) != 0)
         return std::nullopt;
     const QList<QByteArray> parts = body.split('.');
-    if (parts.size() != 2)
+    if (parts.size() != 3)
         return std::nullopt;
-    bool ok1 = false, ok2 = false;
-    const int userId = parts[0].toInt(&ok1);
-    const qint64 expiry = parts[1].toLongLong(&ok2);
-    if (!ok1 || !ok2 || expiry < QDateTime::currentSecsSinceEpoch())
+    bool ok1 = false, ok2 = false, ok3 = false;
+    TokenBody b;
+    b.userId = parts[0].toInt(&ok1);
+    b.sessionId = parts[1].toLongLong(&ok2);
+    const qint64 end = parts[2].toLongLong(&ok3);
+    if (!ok1 || !ok2 || !ok3 || end < QDateTime::currentSecsSinceEpoch())
         return std::nullopt;
-    return userId;
+    return b;
 }
 
-bool tokenLooksValid(const QByteArray &token)
+bool sodiumReady()
 {
-    return tokenUser(token).has_value();
+    static const bool ready = sodium_init() >= 0;
+    return ready;
 }
 
-std::optional<Caller> callerFromToken(const QString &token)
+// The memory of kConcurrentHashes checks at most: a crowd of logins waits for its turn.
+QSemaphore &hashTurns()
 {
-    const auto user = tokenUser(token.toLatin1());
-    if (!user)
-        return std::nullopt;
-    const int userId = *user;
-    // Read on every call: kept prepared.
-    const auto row =
-        firstRow(u"SELECT user_type, carino, active FROM users WHERE id = ?"_s, {userId});
-    if (!row || row->at(2).toInt() != 1)
-        return std::nullopt;
-    Caller c;
-    c.authenticated = true;
-    c.userId = userId;
-    c.userType = row->at(0).toInt();
-    c.ownCustomer = row->at(1).toInt();
-    return c;
+    static QSemaphore s(kConcurrentHashes);
+    return s;
 }
 
-QString hashPassword(const QString &password)
+bool verifyOldForm(const QString &password, const QString &stored)
 {
-    QByteArray salt(16, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), 4);
-    const QByteArray saltHex = salt.toHex();
-    const QByteArray digest = QCryptographicHash::hash(QByteArray(saltHex + password.toUtf8()),
-                                                       QCryptographicHash::Sha256)
-                                  .toHex();
-    return QString::fromLatin1(saltHex + '$' + digest);
-}
-
-bool verifyPassword(const QString &password, const QString &stored)
-{
-    const int sep = stored.indexOf(u'$');
+    const qsizetype sep = stored.indexOf(u'$');
     if (sep <= 0)
         return false;
     const QByteArray saltHex = stored.left(sep).toLatin1();
@@ -98,12 +88,123 @@ bool verifyPassword(const QString &password, const QString &stored)
                                                        QCryptographicHash::Sha256)
                                   .toHex();
     const QByteArray want = stored.mid(sep + 1).toLatin1();
-    if (digest.size() != want.size())
+    return digest.size() == want.size() &&
+           sodium_memcmp(digest.constData(), want.constData(), size_t(digest.size())) == 0;
+}
+
+// Which password a session was opened with, without keeping the hash twice.
+QString passwordTag(const QString &hash)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(hash.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+bool isArgon2id(const QString &stored)
+{
+    return stored.startsWith(u"$argon2id$"_s);
+}
+
+} // namespace
+
+QString issueToken(int userId, const QString &computerId, const QString &passwordHash)
+{
+    const qint64 now = nowMs();
+    const auto row = firstRow(u"INSERT INTO sessions(user_id, computer_id, password_tag, "
+                              "created_ms, last_used_ms) VALUES (?, ?, ?, ?, ?) RETURNING id"_s,
+                              {userId, computerId.left(200), passwordTag(passwordHash), now, now});
+    if (!row)
+        throw InternalError(u"session not stored"_s);
+    const qint64 end = now / 1000 + kSessionMaxSecs;
+    const QByteArray body = QByteArray::number(userId) + '.' +
+                            QByteArray::number(row->at(0).toLongLong()) + '.' +
+                            QByteArray::number(end);
+    return QString::fromLatin1(body + '.' + sign(body));
+}
+
+bool tokenLooksValid(const QByteArray &token)
+{
+    return readToken(token).has_value();
+}
+
+std::optional<Caller> callerFromToken(const QString &token, const QString &computerId)
+{
+    const auto t = readToken(token.toLatin1());
+    if (!t)
+        return std::nullopt;
+    // Read on every call: kept prepared.
+    const auto row = firstRow(
+        u"SELECT u.user_type, u.carino, u.active, s.computer_id, s.last_used_ms, s.ended_ms, "
+        "s.password_tag, u.password_hash FROM sessions s JOIN users u ON u.id = s.user_id "
+        "WHERE s.id = ? AND s.user_id = ?"_s,
+        {t->sessionId, t->userId});
+    const qint64 now = nowMs();
+    if (!row || row->at(2).toInt() != 1 || row->at(5).toLongLong() != 0 ||
+        row->at(6).toString() != passwordTag(row->at(7).toString()))
+        return std::nullopt;
+    const qint64 lastUsed = row->at(4).toLongLong();
+    if (now - lastUsed > kSessionIdleSecs * 1000)
+        return std::nullopt;
+    const QString boundTo = row->at(3).toString();
+    if (!computerId.isEmpty() && computerId != boundTo)
+        return std::nullopt;
+    if (now - lastUsed > kTouchEveryMs) {
+        // The session's clock moves on; should the database be busy it moves at a later call.
+        try {
+            CallScope scope(CallScope::Mode::Writer);
+            exec(u"UPDATE sessions SET last_used_ms = ? WHERE id = ? AND last_used_ms < ?"_s,
+                 {now, t->sessionId, now});
+            scope.commit();
+        } catch (const ServiceError &) {
+        }
+    }
+    Caller c;
+    c.authenticated = true;
+    c.userId = t->userId;
+    c.userType = row->at(0).toInt();
+    c.ownCustomer = row->at(1).toInt();
+    c.sessionId = t->sessionId;
+    c.computerId = boundTo;
+    return c;
+}
+
+void endSession(qint64 sessionId)
+{
+    exec(u"UPDATE sessions SET ended_ms = ? WHERE id = ? AND ended_ms = 0"_s, {nowMs(), sessionId});
+}
+
+QString hashPassword(const QString &password)
+{
+    if (!sodiumReady())
+        throw InternalError(u"libsodium could not start"_s);
+    const QByteArray utf8 = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    hashTurns().acquire();
+    const QSemaphoreReleaser turn(hashTurns());
+    if (crypto_pwhash_str_alg(out, utf8.constData(), size_t(utf8.size()), kHashOpsLimit,
+                              kHashMemLimit, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw InternalError(u"password hash failed (out of memory)"_s);
+    return QString::fromLatin1(out);
+}
+
+bool verifyPassword(const QString &password, const QString &stored)
+{
+    if (!isArgon2id(stored))
+        return verifyOldForm(password, stored);
+    if (!sodiumReady())
         return false;
-    int diff = 0;
-    for (int i = 0; i < digest.size(); ++i)
-        diff |= digest[i] ^ want[i];
-    return diff == 0;
+    const QByteArray utf8 = password.toUtf8();
+    const QByteArray hash = stored.toLatin1();
+    hashTurns().acquire();
+    const QSemaphoreReleaser turn(hashTurns());
+    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), size_t(utf8.size())) == 0;
+}
+
+bool needsRehash(const QString &stored)
+{
+    if (!isArgon2id(stored) || !sodiumReady())
+        return true;
+    const QByteArray hash = stored.toLatin1();
+    return crypto_pwhash_str_needs_rehash(hash.constData(), kHashOpsLimit, kHashMemLimit) != 0;
 }
 
 } // namespace korvan::service::auth

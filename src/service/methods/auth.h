@@ -1,6 +1,10 @@
 #pragma once
-// Session tokens (signed, so any service process sharing the database can
-// check them) and password hashing.
+// Sessions and their tokens, and password hashes.
+//
+// A token names a session row and is signed, so that any service process sharing the database
+// can check it; the row says whether the session still holds: it ends at logout, when the
+// user's password changes, and after kSessionIdleSecs without a call. It is bound to the
+// computer identifier it was issued to.
 
 #include "domain/caller.h"
 
@@ -11,14 +15,33 @@
 
 namespace korvan::service::auth {
 
-QString issueToken(int userId);
-// The caller named by a valid, unexpired token; nullopt otherwise.
-std::optional<Caller> callerFromToken(const QString &token);
-// Whether a token is well signed and unexpired, without asking the database.
-bool tokenLooksValid(const QByteArray &token);
+// A working day without a call ends a session; no session outlives kSessionMaxSecs.
+inline constexpr qint64 kSessionIdleSecs = 12 * 3600;
+inline constexpr qint64 kSessionMaxSecs = 30 * 24 * 3600;
 
-// "salt$hex(sha256(salt + password))" with a random salt.
+// Opens a session for the user on the computer and returns its token (in a writing call). It
+// holds while the user's password hash is passwordHash.
+QString issueToken(int userId, const QString &computerId, const QString &passwordHash);
+// The caller named by a token whose session still holds; nullopt otherwise. computerId, when
+// not empty, must be the one the session was issued to. Keeps the session alive.
+std::optional<Caller> callerFromToken(const QString &token, const QString &computerId = {});
+// Whether a token is well signed and not past its longest life, without asking the database.
+bool tokenLooksValid(const QByteArray &token);
+// Ends one session (logout).
+void endSession(qint64 sessionId);
+
+// Argon2id (libsodium's crypto_pwhash_str), with the parameters below.
 QString hashPassword(const QString &password);
+// Checks a password against a stored hash of either form: Argon2id, or the older
+// "salt$hex(sha256(salt + password))".
 bool verifyPassword(const QString &password, const QString &stored);
+// Whether a stored hash is of the older form or of weaker parameters than today's.
+bool needsRehash(const QString &stored);
+
+// Argon2id's cost: passes over the memory and the memory itself.
+inline constexpr unsigned long long kHashOpsLimit = 3;
+inline constexpr size_t kHashMemLimit = size_t(64) * 1024 * 1024;
+// Checks running at once: each holds kHashMemLimit of memory.
+inline constexpr int kConcurrentHashes = 4;
 
 } // namespace korvan::service::auth

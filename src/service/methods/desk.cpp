@@ -93,12 +93,28 @@ const QList<std::pair<QString, ColumnType>> &customerColumns()
     return cols;
 }
 
+// The columns the desk's list shows (and its key): the slim list's answer. The rest of a
+// customer's row the desk reads one customer at a time (CariBilgisi).
+const QList<std::pair<QString, ColumnType>> &slimColumns()
+{
+    static const QList<std::pair<QString, ColumnType>> cols = {
+        {u"CARINO"_s, ColumnType::Int32},     {u"CARIKOD"_s, ColumnType::String},
+        {u"CARIADI"_s, ColumnType::String},   {u"SATICISI"_s, ColumnType::String},
+        {u"TLBAKIYE"_s, ColumnType::Double},  {u"DURUM"_s, ColumnType::String},
+        {u"SEPET"_s, ColumnType::Int32},      {u"ALINDI"_s, ColumnType::Int32},
+        {u"ONAYLANDI"_s, ColumnType::Int32},  {u"GORULDU"_s, ColumnType::Int32},
+        {u"HAZIRLANDI"_s, ColumnType::Int32}, {u"PARCALIHAZIRLANDI"_s, ColumnType::Int32},
+        {u"SEVKEDILDI"_s, ColumnType::Int32},
+    };
+    return cols;
+}
+
 // The customer list of the desk for the customers of the scope, by customer code, as the
 // answer's table text; when search is not empty only customers whose code, name, city or
 // district holds it (compared after folding case and Turkish letters). A representative's
 // list may hold tens of thousands of customers: it is read in one statement, with the
 // balances and the basket and order counts joined in, and written to the wire as it is read.
-QByteArray customerList(const Scope &scope, const QString &search = {})
+QByteArray customerList(const Scope &scope, const QString &search = {}, bool slim = false)
 {
     Scope list = scope;
     const QString needle = foldSearchText(search);
@@ -121,14 +137,19 @@ QByteArray customerList(const Scope &scope, const QString &search = {})
         list.binds.clear();
     }
     const QString in = u" IN ("_s + list.sql + u")"_s;
+    const QString details =
+        slim ? QString()
+             : u", c.special_code, c.kod1, c.kod2, c.kod3, c.kod4, c.kod5, "
+               "c.phone1, c.phone2, c.district, c.city, c.gsm, c.contact, c.discount1, c.due_days, "
+               "c.tax_office, c.tax_no, c.address1, c.address2, c.main_group, c.sub_group, c.fax1, "
+               "c.fax2, c.email"_s;
     const QString sql =
         u"SELECT c.carikod, c.name, COALESCE(r.name, ''), COALESCE(m.balance, 0), "
         "COALESCE(b.n, 0), COALESCE(o.alindi, 0), COALESCE(o.onaylandi, 0), "
         "COALESCE(o.goruldu, 0), COALESCE(o.hazirlandi, 0), COALESCE(o.parcali, 0), "
-        "COALESCE(o.sevk, 0), c.carino, c.special_code, c.kod1, c.kod2, c.kod3, c.kod4, c.kod5, "
-        "c.phone1, c.phone2, c.district, c.city, c.gsm, c.contact, c.discount1, c.due_days, "
-        "c.tax_office, c.tax_no, c.address1, c.address2, c.main_group, c.sub_group, c.fax1, "
-        "c.fax2, c.email FROM customers c LEFT JOIN reps r ON r.id = c.rep_id "
+        "COALESCE(o.sevk, 0), c.carino"_s +
+        details +
+        u" FROM customers c LEFT JOIN reps r ON r.id = c.rep_id "
         "LEFT JOIN (SELECT carino, COALESCE(SUM(debit), 0) - COALESCE(SUM(credit), 0) AS balance "
         "FROM account_movements WHERE carino"_s +
         in +
@@ -154,7 +175,8 @@ QByteArray customerList(const Scope &scope, const QString &search = {})
     const QVariantList binds = list.binds + list.binds + list.binds + list.binds;
 
     static const QList<wire::Column> columns = ledger::tableWith(customerColumns()).columns;
-    wire::TableTextWriter w(columns);
+    static const QList<wire::Column> slimmed = ledger::tableWith(slimColumns()).columns;
+    wire::TableTextWriter w(slim ? slimmed : columns);
     RowCursor q(sql, binds);
     const auto text = [&](int i) {
         if (q.isNull(i))
@@ -164,6 +186,18 @@ QByteArray customerList(const Scope &scope, const QString &search = {})
     };
     while (q.next()) {
         w.beginRow();
+        if (slim) {
+            w.add(int(q.integer(11)));
+            text(0);
+            text(1);
+            text(2);
+            const double balance = ledger::round2(q.real(3));
+            w.add(balance);
+            w.add(ledger::balanceMark(balance).trimmed());
+            for (int i = 4; i <= 10; ++i) // basket, the six states
+                w.add(int(q.integer(i)));
+            continue;
+        }
         text(0);
         text(1);
         text(2);
@@ -188,6 +222,47 @@ QByteArray customerList(const Scope &scope, const QString &search = {})
 void cariAra(CallContext &c)
 {
     c.setTableText(customerList(deskScope(c), c.text(u"aranan"_s).trimmed()));
+}
+
+// The customers of a state list: n 1 with basket lines, 2 to 7 with orders in the states
+// Alındı, Onaylandı, Görüldü, Parçalı Hazırlandı, Hazırlandı, Sevk Edildi.
+Scope stateScope(const CallContext &c, int n)
+{
+    if (n < 1 || n > 7)
+        throw ServiceError(u"Geçersiz liste seçimi: %1"_s.arg(n));
+    const Scope all = deskScope(c);
+    Scope s;
+    if (n == 1) {
+        s.sql = u"SELECT DISTINCT carino FROM basket_lines WHERE carino IN ("_s + all.sql + u")"_s;
+        s.binds = all.binds;
+    } else {
+        s.sql = u"SELECT DISTINCT carino FROM orders WHERE status = ? AND carino IN ("_s + all.sql +
+                u")"_s;
+        s.binds = QVariantList{n - 1} + all.binds;
+    }
+    return s;
+}
+
+// The desk's list with the columns it shows only: n 0 searches for aranan (empty: all the
+// caller's customers), 1 to 7 list by state as CariSepetVer does.
+void cariListesi(CallContext &c)
+{
+    const int n = c.integer(u"n"_s);
+    if (n == 0)
+        c.setTableText(customerList(deskScope(c), c.text(u"aranan"_s).trimmed(), true));
+    else
+        c.setTableText(customerList(stateScope(c, n), {}, true));
+}
+
+// One customer's whole row of the desk's list (its information panel), when the caller may
+// work for it; an empty table otherwise.
+void cariBilgisi(CallContext &c)
+{
+    const Scope all = deskScope(c);
+    Scope one;
+    one.sql = u"SELECT carino FROM customers WHERE carino = ? AND carino IN ("_s + all.sql + u")"_s;
+    one.binds = QVariantList{c.integer(u"carino"_s)} + all.binds;
+    c.setTableText(customerList(one));
 }
 
 void sepetSayisi(CallContext &c)
@@ -225,23 +300,7 @@ void tusSonuclariVer(CallContext &c)
 
 void cariSepetVer(CallContext &c)
 {
-    // n: 1 customers with basket lines; 2 to 7 customers with orders in the
-    // states Alındı, Onaylandı, Görüldü, Parçalı Hazırlandı, Hazırlandı,
-    // Sevk Edildi.
-    const int n = c.integer(u"n"_s);
-    if (n < 1 || n > 7)
-        throw ServiceError(u"Geçersiz liste seçimi: %1"_s.arg(n));
-    const Scope all = deskScope(c);
-    Scope s;
-    if (n == 1) {
-        s.sql = u"SELECT DISTINCT carino FROM basket_lines WHERE carino IN ("_s + all.sql + u")"_s;
-        s.binds = all.binds;
-    } else {
-        s.sql = u"SELECT DISTINCT carino FROM orders WHERE status = ? AND carino IN ("_s + all.sql +
-                u")"_s;
-        s.binds = QVariantList{n - 1} + all.binds;
-    }
-    c.setTableText(customerList(s));
+    c.setTableText(customerList(stateScope(c, c.integer(u"n"_s))));
 }
 
 } // namespace
@@ -252,6 +311,8 @@ void registerDesk(Registry &r)
     r.add(u"SepetSayisi"_s, sepetSayisi);
     r.add(u"TusSonuclariVer"_s, tusSonuclariVer);
     r.add(u"CariSepetVer"_s, cariSepetVer);
+    r.add(u"CariListesi"_s, cariListesi);
+    r.add(u"CariBilgisi"_s, cariBilgisi);
 }
 
 } // namespace korvan::service::methods

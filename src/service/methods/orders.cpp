@@ -5,6 +5,8 @@
 #include "methods/text.h"
 #include "store/store.h"
 
+#include "money.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -160,11 +162,6 @@ int placeOrder(const CallContext &c, int carino, const Shipping &ship, const QSt
 
 // ---- order lists ----------------------------------------------------------
 
-struct OrderTotals
-{
-    double tutar = 0, indirim = 0, net = 0, vergi = 0;
-};
-
 QString orderHeadSql()
 {
     return u"SELECT o.carino AS CARINO, o.id AS IDNO, o.order_date AS TARIH, o.order_time AS SAAT, "
@@ -186,7 +183,8 @@ QString orderHeadSql()
 
 wire::Table previousOrders(int carino)
 {
-    QHash<int, OrderTotals> totals;
+    // Each line at its own VAT rate, as the client totals the order's detail and the invoice does.
+    QHash<int, wire::money::TotalsByRate> totals;
     QSqlQuery q = exec(u"SELECT order_id, quantity, unit_price, vat_rate, discount1, discount2, "
                        "discount3, discount4 FROM order_lines WHERE carino = ?"_s,
                        {carino});
@@ -195,11 +193,7 @@ wire::Table previousOrders(int carino)
                                             q.value(3).toDouble(),
                                             {q.value(4).toDouble(), q.value(5).toDouble(),
                                              q.value(6).toDouble(), q.value(7).toDouble()});
-        OrderTotals &t = totals[q.value(0).toInt()];
-        t.tutar = pricing::round2(t.tutar + a.tutar);
-        t.indirim = pricing::round2(t.indirim + a.indirimTutar);
-        t.net = pricing::round2(t.net + a.netTutar);
-        t.vergi = pricing::round2(t.vergi + a.vergiTutari);
+        totals[q.value(0).toInt()].add(a.tutar, a.indirimTutar, q.value(3).toDouble());
     }
     wire::Table t =
         queryTable(orderHeadSql() + u"WHERE o.carino = ? ORDER BY o.id DESC"_s, {carino},
@@ -217,8 +211,8 @@ wire::Table previousOrders(int carino)
                                      {u"GENELTOPLAM"_s, ColumnType::Double}})
         t.columns.append({name, type, 0});
     for (wire::Row &row : t.rows) {
-        const OrderTotals o = totals.value(row.at(idCol).toInt());
-        row << o.tutar << o.indirim << o.net << o.vergi << pricing::round2(o.net + o.vergi);
+        const wire::money::Totals o = totals.value(row.at(idCol).toInt()).totals();
+        row << o.gross << o.discount << o.net << o.vat << o.grand;
     }
     return t;
 }

@@ -5,6 +5,7 @@
 #include "message.h"
 #include "methods/methods.h"
 #include "methods/registry.h"
+#include "money.h"
 #include "reports/ledger.h"
 #include "reports/pdfdocument.h"
 #include "store/store.h"
@@ -95,11 +96,8 @@ void raporAlinanSiparisler(CallContext &c)
     });
     const QVariantList range{p.first(), p.afterLast()};
 
-    struct Sums
-    {
-        double gross = 0, net = 0, vat = 0;
-    };
-    QHash<int, Sums> sums;
+    // Each order's lines at their own VAT rates, as its list and detail total it.
+    QHash<int, wire::money::TotalsByRate> sums;
     QSqlQuery s = exec(u"SELECT l.order_id, l.quantity, l.unit_price, l.vat_rate, l.discount1, "
                        "l.discount2, l.discount3, l.discount4 "
                        "FROM order_lines l JOIN orders o ON o.id = l.order_id "
@@ -107,10 +105,7 @@ void raporAlinanSiparisler(CallContext &c)
                        range);
     while (s.next()) {
         const auto a = lineAmounts(s, 2, s.value(1).toDouble());
-        Sums &o = sums[s.value(0).toInt()];
-        o.gross = ledger::round2(o.gross + a.tutar);
-        o.net = ledger::round2(o.net + a.netTutar);
-        o.vat = ledger::round2(o.vat + a.vergiTutari);
+        sums[s.value(0).toInt()].add(a.tutar, a.indirimTutar, s.value(3).toDouble());
     }
 
     QSqlQuery q =
@@ -130,12 +125,12 @@ void raporAlinanSiparisler(CallContext &c)
              range);
     while (q.next()) {
         const int id = q.value(1).toInt();
-        const Sums o = sums.value(id);
+        const wire::money::Totals o = sums.value(id).totals();
         t.rows.append({q.value(0), double(id), q.value(2).toInt(),
                        QDate::fromString(q.value(3).toString().left(10), Qt::ISODate), q.value(4),
                        q.value(5).toDouble(), q.value(6).toInt(), q.value(7), q.value(8),
                        q.value(9), q.value(10), q.value(11), q.value(12), q.value(13), o.vat, o.net,
-                       o.gross, ledger::round2(o.net + o.vat)});
+                       o.gross, o.grand});
     }
     c.setResult(t);
 }

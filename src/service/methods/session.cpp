@@ -53,6 +53,21 @@ void buyukGetir(CallContext &c)
     // so it is told the version every client is expected to run.
     b.SetVersion(requiredVersion());
     b.SetVarmi(false);
+    const auto &login = c.login();
+    const bool tried = login && !login->password.isEmpty();
+    if (!tried) {
+        // Without a password to check the answer is the same for every identifier, known or
+        // not: a stranger cannot look identifiers up this way.
+        b.SetVarmi(!computerId.isEmpty());
+        c.setResult(b);
+        return;
+    }
+    auto &throttle = LoginThrottle::instance();
+    // Whether an identifier is known is told to a caller who brings a password, and each
+    // unknown one counts as a failure of its address.
+    if (const int wait = throttle.waitSeconds(0, c.origin()); wait > 0)
+        throw ServiceError(u"Çok sayıda hatalı giriş denemesi yapıldı; lütfen %1 saniye "
+                           "sonra tekrar deneyiniz"_s.arg(wait));
     if (computerId.isEmpty()) {
         c.setResult(b);
         return;
@@ -67,6 +82,7 @@ void buyukGetir(CallContext &c)
         "WHERE k.computer_id = ?"_s,
         {computerId});
     if (!q.next()) {
+        throttle.failed(0, c.origin());
         c.setResult(b);
         return;
     }
@@ -78,33 +94,37 @@ void buyukGetir(CallContext &c)
     // is known and which version it must run.
     b.SetVarmi(true);
     b.SetVersion(q.value(5).toInt() > 0 ? q.value(5).toInt() : requiredVersion());
-    const auto &login = c.login();
-    const bool tried = login && !login->password.isEmpty();
-    auto &throttle = LoginThrottle::instance();
-    if (tried) {
-        if (const int wait = throttle.waitSeconds(userId, c.origin()); wait > 0) {
-            // Not logged one by one: a guesser must not fill the log either.
-            throw ServiceError(u"Çok sayıda hatalı giriş denemesi yapıldı; lütfen %1 saniye "
-                               "sonra tekrar deneyiniz"_s.arg(wait));
-        }
+    if (const int wait = throttle.waitSeconds(userId, c.origin()); wait > 0) {
+        // Not logged one by one: a guesser must not fill the log either.
+        throw ServiceError(u"Çok sayıda hatalı giriş denemesi yapıldı; lütfen %1 saniye "
+                           "sonra tekrar deneyiniz"_s.arg(wait));
     }
     // The client turns what is typed into capitals, so user names compare
     // without regard to case (Turkish letters included); the password does not.
-    const bool matches = tried && !login->user.trimmed().isEmpty() &&
-                         foldSearchText(login->user) == foldSearchText(userName) &&
-                         auth::verifyPassword(login->password, hash);
-    if (!matches) {
-        if (tried) {
-            throttle.failed(userId, c.origin());
-            qWarning("login failed: user %d from %s, computer %s", userId,
-                     qUtf8Printable(c.origin()), qUtf8Printable(computerId.left(200)));
-            logEvent(u"hatali-giris"_s, userId, b, computerId);
-        }
+    const bool nameMatches =
+        !login->user.trimmed().isEmpty() && foldSearchText(login->user) == foldSearchText(userName);
+    // The hash is checked even for a wrong name, so that the answer takes as long.
+    const bool passwordMatches = auth::verifyPassword(login->password, hash);
+    if (!nameMatches || !passwordMatches) {
+        throttle.failed(userId, c.origin());
+        qWarning("login failed: user %d from %s, computer %s", userId, qUtf8Printable(c.origin()),
+                 qUtf8Printable(computerId.left(200)));
+        logEvent(u"hatali-giris"_s, userId, b, computerId);
         q.finish();
         c.setResult(b);
         return;
     }
     throttle.succeeded(userId, c.origin());
+    QString currentHash = hash;
+    if (auth::needsRehash(hash)) {
+        // An older hash is replaced now that the password is at hand (which ends the user's
+        // other sessions, opened with the old one).
+        const QString fresh = auth::hashPassword(login->password);
+        if (exec(u"UPDATE users SET password_hash = ? WHERE id = ? AND password_hash = ?"_s,
+                 {fresh, userId, hash})
+                .numRowsAffected() == 1)
+            currentHash = fresh;
+    }
     b.SetSirano(userId);
     b.SetMusteriTipi(q.value(3).toInt());
     b.SetAKTIF(active);
@@ -121,11 +141,11 @@ void buyukGetir(CallContext &c)
         b.SetSaticiMail(q.value(14).toString());
     }
     q.finish();
-    // The name as typed, which the client compares with what it sent.
+    // The name as typed: the client takes it as the service's word that the pair matched. The
+    // password never travels back.
     b.SetADI(login->user);
-    b.SetSIFRE(login->password);
     if (active == 1) {
-        c.setAuthToken(auth::issueToken(userId));
+        c.setAuthToken(auth::issueToken(userId, computerId, currentHash));
         logEvent(u"giris"_s, userId, b, computerId);
     }
     c.setResult(b);
@@ -173,6 +193,8 @@ void registerSession(Registry &r)
     r.add(u"SifremiUnuttum"_s, sifremiUnuttum);
     r.add(u"CikisGonder"_s, [](CallContext &c) {
         const auto b = c.record<wire::TSonucBilgisi>(u"bilgi"_s);
+        // The token ends here: a copy of it kept anywhere is of no more use.
+        auth::endSession(c.caller().sessionId);
         logEvent(u"cikis"_s, c.caller().userId, b, b.BILGISAYARID());
     });
 }

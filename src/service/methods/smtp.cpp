@@ -5,20 +5,23 @@
 #include "store/store.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSslSocket>
-#include <QTcpSocket>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
+#include <curl/curl.h>
+
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace korvan::service::smtp {
 
@@ -26,8 +29,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
-constexpr int kLeaseSeconds = 600; // a delivery under way holds its row this long
+constexpr int kConnectSeconds = 60;
+constexpr int kSessionSeconds = 20 * 60; // a whole SMTP session at most
+// A delivery under way holds its row this long: longer than any session, so that a row is
+// tried again only after its session has surely ended (the process that held it died).
+constexpr int kLeaseSeconds = kSessionSeconds + 10 * 60;
 constexpr int kPollMs = 2000;
 constexpr int kBatch = 20;
 
@@ -41,102 +47,111 @@ QString utcIn(int seconds)
     return QDateTime::currentDateTimeUtc().addSecs(seconds).toString(Qt::ISODate);
 }
 
-class Session
+// The transfer's state for libcurl's callbacks.
+struct Upload
 {
-public:
-    explicit Session(const Settings &s) : m_s(s) {}
-
-    QString send(const Mail &m, const std::function<void()> &accepted)
-    {
-        try {
-            open();
-            command("MAIL FROM:<" + m_s.from.toUtf8() + ">", 250);
-            command("RCPT TO:<" + m.to.toUtf8() + ">", 250, 251);
-            command("DATA", 354);
-            m_socket->write(message(m_s, m));
-            expect(250);
-            if (accepted)
-                accepted();
-            // The message is accepted; a server that drops the line at QUIT changes nothing.
-            try {
-                command("QUIT", 221);
-            } catch (const QString &) {
-                // The message is in; a server that drops the line at QUIT changes nothing.
-            }
-            return {};
-        } catch (const QString &e) {
-            return e;
-        }
-    }
-
-private:
-    void open()
-    {
-        if (m_s.security == u"ssl"_s || m_s.security == u"starttls"_s) {
-            if (!QSslSocket::supportsSsl())
-                throw QString(u"TLS desteği yok"_s);
-            auto ssl = std::make_unique<QSslSocket>();
-            if (m_s.security == u"ssl"_s)
-                ssl->connectToHostEncrypted(m_s.host, quint16(m_s.port));
-            else
-                ssl->connectToHost(m_s.host, quint16(m_s.port));
-            m_socket = std::move(ssl);
-        } else {
-            m_socket = std::make_unique<QTcpSocket>();
-            m_socket->connectToHost(m_s.host, quint16(m_s.port));
-        }
-        if (!m_socket->waitForConnected(kTimeoutMs))
-            throw QString(u"SMTP sunucusuna bağlanılamadı: "_s + m_socket->errorString());
-        if (m_s.security == u"ssl"_s &&
-            !static_cast<QSslSocket *>(m_socket.get())->waitForEncrypted(kTimeoutMs))
-            throw QString(u"SMTP TLS bağlantısı kurulamadı: "_s + m_socket->errorString());
-        expect(220);
-        const QByteArray ehlo = command("EHLO korvan-service", 250);
-        if (m_s.security == u"starttls"_s) {
-            if (!ehlo.toUpper().contains("STARTTLS"))
-                throw QString(u"SMTP sunucusu STARTTLS sunmuyor"_s);
-            command("STARTTLS", 220);
-            auto *ssl = static_cast<QSslSocket *>(m_socket.get());
-            ssl->startClientEncryption();
-            if (!ssl->waitForEncrypted(kTimeoutMs))
-                throw QString(u"SMTP TLS bağlantısı kurulamadı: "_s + m_socket->errorString());
-            command("EHLO korvan-service", 250);
-        }
-        if (!m_s.user.isEmpty()) {
-            command("AUTH LOGIN", 334);
-            command(m_s.user.toUtf8().toBase64(), 334);
-            command(m_s.password.toUtf8().toBase64(), 235);
-        }
-    }
-
-    QByteArray command(const QByteArray &line, int ok, int ok2 = -1)
-    {
-        m_socket->write(line + "\r\n");
-        return expect(ok, ok2);
-    }
-
-    // Reads one (possibly multi-line) reply, checks its code and returns its lines.
-    QByteArray expect(int ok, int ok2 = -1)
-    {
-        QByteArray all;
-        for (;;) {
-            while (!m_socket->canReadLine())
-                if (!m_socket->waitForReadyRead(kTimeoutMs))
-                    throw QString(u"SMTP sunucusu yanıt vermedi"_s);
-            const QByteArray line = m_socket->readLine().trimmed();
-            all += line + '\n';
-            if (line.size() >= 4 && line[3] == '-')
-                continue;
-            const int code = line.left(3).toInt();
-            if (code != ok && code != ok2)
-                throw QString(u"SMTP sunucusu reddetti: "_s + QString::fromUtf8(line));
-            return all;
-        }
-    }
-
-    Settings m_s;
-    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray data;
+    qsizetype at = 0;
 };
+
+size_t readMessage(char *buffer, size_t size, size_t count, void *cls)
+{
+    auto *u = static_cast<Upload *>(cls);
+    const qsizetype n = std::min<qsizetype>(qsizetype(size * count), u->data.size() - u->at);
+    std::memcpy(buffer, u->data.constData() + u->at, size_t(n));
+    u->at += n;
+    return size_t(n);
+}
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The session as libcurl runs it: EHLO, STARTTLS when asked (and required), AUTH, MAIL,
+// RCPT, DATA; QUIT when the handle is cleaned up, after accepted() has run.
+QString session(const Settings &s, const Mail &m, const std::function<void()> &accepted)
+{
+    const bool tls = s.security == u"ssl"_s || s.security == u"starttls"_s;
+    if (!tls && !s.security.isEmpty())
+        return u"smtp_security geçersiz: \"%1\" (starttls, ssl ya da boş olmalı)"_s.arg(s.security);
+    if (!tls && !s.user.isEmpty()) {
+        qWarning("mail: smtp_user is set but smtp_security is neither starttls nor ssl; the "
+                 "password is never sent over a plain connection, so no mail is sent");
+        return u"SMTP parolası şifresiz bağlantıda gönderilmez: smtp_security starttls ya da "
+               "ssl olmalı"_s;
+    }
+    globalInit();
+    std::unique_ptr<CURL, void (*)(CURL *)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl)
+        return u"SMTP oturumu açılamadı (libcurl)"_s;
+    CURL *h = curl.get();
+
+    QUrl url;
+    url.setScheme(s.security == u"ssl"_s ? u"smtps"_s : u"smtp"_s);
+    url.setHost(s.host);
+    url.setPort(s.port);
+    url.setPath(u"/korvan-service"_s); // the name given in EHLO
+    const QByteArray urlText = url.toEncoded();
+    const QByteArray from = "<" + s.from.toUtf8() + ">";
+    const QByteArray user = s.user.toUtf8();
+    QByteArray password = s.password.toUtf8();
+    const QByteArray caFile = QFile::encodeName(s.caFile);
+    const QByteArray to = "<" + m.to.toUtf8() + ">";
+    curl_slist *rcpt = curl_slist_append(nullptr, to.constData());
+    const auto freeRcpt = qScopeGuard([&] { curl_slist_free_all(rcpt); });
+    Upload upload{message(s, m), 0};
+    char detail[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(h, CURLOPT_URL, urlText.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(h, CURLOPT_USE_SSL, long(tls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+    if (!user.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    }
+    curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &readMessage);
+    curl_easy_setopt(h, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(kConnectSeconds));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(s.replyTimeoutSeconds));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, long(kSessionSeconds));
+
+    const CURLcode rc = curl_easy_perform(h);
+    password.fill('\0');
+    if (rc != CURLE_OK) {
+        const QString why = QString::fromUtf8(detail[0] ? detail : curl_easy_strerror(rc));
+        switch (rc) {
+        case CURLE_USE_SSL_FAILED:
+            return u"SMTP sunucusu STARTTLS sunmuyor: "_s + why;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return u"SMTP sunucusunun sertifikası doğrulanamadı: "_s + why;
+        case CURLE_LOGIN_DENIED:
+            return u"SMTP sunucusu kullanıcı adını ya da parolayı kabul etmedi: "_s + why;
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return u"SMTP sunucusuna bağlanılamadı: "_s + why;
+        case CURLE_OPERATION_TIMEDOUT:
+            return u"SMTP sunucusu zamanında yanıt vermedi: "_s + why;
+        default:
+            return u"SMTP gönderimi başarısız: "_s + why;
+        }
+    }
+    if (accepted)
+        accepted();
+    // The message is in; a server slow to answer QUIT changes nothing.
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, 10L);
+    return {};
+}
 
 // The delivery thread's timer and wake-up.
 class Deliverer : public QObject
@@ -206,6 +221,7 @@ std::optional<Settings> settings()
     s.from = ledger::setting(u"smtp_from"_s, firm).trimmed();
     s.to = ledger::setting(u"smtp_to"_s, firm).trimmed();
     s.fromName = ledger::setting(u"firm_name"_s, u"Korvan Oto B2B"_s);
+    s.caFile = ledger::setting(u"smtp_ca_file"_s).trimmed();
     return s;
 }
 
@@ -257,22 +273,26 @@ QByteArray message(const Settings &s, const Mail &m)
     if (isMailAddress(m.replyTo))
         msg += "Reply-To: <" + m.replyTo.toUtf8() + ">\r\n";
     msg += "Subject: " + headerText(m.subject) + "\r\n";
-    msg += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
-    msg += "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) +
-           "@korvan-service>\r\n";
+    const QDateTime date = m.created.isValid() ? m.created : QDateTime::currentDateTime();
+    msg += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
+    msg += "Message-ID: " + (m.messageId.isEmpty() ? newMessageId() : m.messageId) + "\r\n";
     msg += "MIME-Version: 1.0\r\n";
     msg += "Content-Type: text/plain; charset=UTF-8\r\n";
     msg += "Content-Transfer-Encoding: base64\r\n\r\n";
     const QByteArray body = m.body.toUtf8().toBase64();
     for (qsizetype i = 0; i < body.size(); i += 76)
         msg += body.mid(i, 76) + "\r\n";
-    msg += ".\r\n";
     return msg;
+}
+
+QByteArray newMessageId()
+{
+    return "<" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@korvan-service>";
 }
 
 QString send(const Settings &s, const Mail &m, const std::function<void()> &accepted)
 {
-    return Session(s).send(m, accepted);
+    return session(s, m, accepted);
 }
 
 int retryDelaySeconds(int attempts, int baseSeconds)
@@ -294,11 +314,12 @@ int queue(const QString &kind, const QString &computerId, int userId, int carino
         Transaction tx;
         QSqlQuery q = exec(
             u"INSERT INTO mail_outbox(created_at, kind, computer_id, user_id, carino, to_address, "
-            "reply_to, subject, body, status, attempts, next_attempt_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '') RETURNING id"_s,
+            "reply_to, subject, body, status, attempts, next_attempt_at, message_id) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, '', ?) RETURNING id"_s,
             {localNow(), kind, text(computerId), userId > 0 ? QVariant(userId) : QVariant(),
              carino > 0 ? QVariant(carino) : QVariant(), text(m.to), text(m.replyTo),
-             text(m.subject), text(m.body)});
+             text(m.subject), text(m.body),
+             QString::fromLatin1(m.messageId.isEmpty() ? newMessageId() : m.messageId)});
         if (q.next())
             id = q.value(0).toInt();
         q.finish();
@@ -324,16 +345,18 @@ int deliverDue()
     {
         // Newest first: a fresh message reaches the firm at once while a backlog left by a
         // server that was down drains behind it.
-        QSqlQuery q = exec(u"SELECT id, attempts, to_address, reply_to, subject, body "
-                           "FROM mail_outbox WHERE status = 0 AND next_attempt_at <= ? "
-                           "ORDER BY id DESC LIMIT "_s +
-                               QString::number(kBatch),
-                           {utcIn(0)});
+        QSqlQuery q = exec(
+            u"SELECT id, attempts, to_address, reply_to, subject, body, "
+            "message_id, created_at FROM mail_outbox WHERE status = 0 AND next_attempt_at <= ? "
+            "ORDER BY id DESC LIMIT "_s +
+                QString::number(kBatch),
+            {utcIn(0)});
         while (q.next())
             due.append({q.value(0).toInt(),
                         q.value(1).toInt(),
                         {q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
-                         q.value(5).toString()}});
+                         q.value(5).toString(), q.value(6).toString().toLatin1(),
+                         QDateTime::fromString(q.value(7).toString(), Qt::ISODate)}});
     }
     int delivered = 0;
     for (Due &d : due) {
@@ -341,9 +364,14 @@ int deliverDue()
             break;
         // Claimed by whoever counts the attempt first (several service processes may share
         // one database); the claim moves the next attempt out of the others' way.
-        QSqlQuery claim = exec(u"UPDATE mail_outbox SET attempts = attempts + 1, "
-                               "next_attempt_at = ? WHERE id = ? AND status = 0 AND attempts = ?"_s,
-                               {utcIn(kLeaseSeconds), d.id, d.attempts});
+        // A mail queued before Message-IDs were kept gets its own with the first claim.
+        if (d.mail.messageId.isEmpty())
+            d.mail.messageId = newMessageId();
+        QSqlQuery claim =
+            exec(u"UPDATE mail_outbox SET attempts = attempts + 1, "
+                 "next_attempt_at = ?, message_id = ? "
+                 "WHERE id = ? AND status = 0 AND attempts = ?"_s,
+                 {utcIn(kLeaseSeconds), QString::fromLatin1(d.mail.messageId), d.id, d.attempts});
         if (claim.numRowsAffected() != 1)
             continue;
         g_claimed = d.id;

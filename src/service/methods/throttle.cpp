@@ -15,13 +15,26 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kMaxEntries = 100000; // failures between prunings at most
-// Rows of login_brakes: per account and per address.
-constexpr auto kAccount = u"account";
-constexpr auto kAddress = u"address";
+// Rows of login_brakes.
+constexpr auto kPair = u"pair";       // an account from one address: "<user>|<address>"
+constexpr auto kAccount = u"account"; // an account from unfamiliar addresses: "<user>"
+constexpr auto kAddress = u"address"; // an address over all accounts
+constexpr auto kGlobal = u"global";   // every failure: "*"
 
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString pairKey(int userId, const QString &address)
+{
+    return QString::number(userId) + u'|' + address;
+}
+
+RateLimiter &globalFailures(const LoginThrottleSettings &s)
+{
+    static RateLimiter r(u"login-failures"_s, s.globalBurst, s.globalPerMinute);
+    return r;
 }
 
 } // namespace
@@ -44,16 +57,32 @@ LoginThrottleSettings LoginThrottle::settings() const
     return m_s;
 }
 
+bool LoginThrottle::familiar(int userId, const QString &address, qint64 now,
+                             const LoginThrottleSettings &s)
+{
+    return scalar(u"SELECT 1 FROM login_familiar WHERE user_id = ? AND address = ? AND "
+                  "last_ok_ms >= ?"_s,
+                  {userId, address, now - qint64(s.familiarDays) * 86400 * 1000})
+        .isValid();
+}
+
 int LoginThrottle::waitSeconds(int userId, const QString &address)
 {
+    const LoginThrottleSettings s = settings();
     const qint64 now = nowMs();
-    const QVariant until =
-        scalar(u"SELECT MAX(blocked_until_ms) FROM login_brakes WHERE (kind = ? AND key = ?) OR "
-               "(kind = ? AND key = ?)"_s,
-               {QString::fromUtf16(kAccount), QString::number(userId), QString::fromUtf16(kAddress),
-                address},
-               0);
-    const qint64 left = until.toLongLong() - now;
+    QString sql = u"SELECT MAX(blocked_until_ms) FROM login_brakes WHERE (kind = ? AND key = ?)"_s;
+    QVariantList binds{QString::fromUtf16(kAddress), address};
+    if (userId > 0) {
+        sql += u" OR (kind = ? AND key = ?)"_s;
+        binds << QString::fromUtf16(kPair) << pairKey(userId, address);
+        // The account's brakes from elsewhere stop only addresses it has not logged in from.
+        if (!familiar(userId, address, now, s)) {
+            sql += u" OR (kind = ? AND key = ?) OR (kind = ? AND key = '*')"_s;
+            binds << QString::fromUtf16(kAccount) << QString::number(userId)
+                  << QString::fromUtf16(kGlobal);
+        }
+    }
+    const qint64 left = scalar(sql, binds, 0).toLongLong() - now;
     if (left > 0)
         metrics::refused(metrics::Refusal::Throttled);
     return left > 0 ? int((left + 999) / 1000) : 0;
@@ -90,15 +119,32 @@ void LoginThrottle::failed(int userId, const QString &address)
     const LoginThrottleSettings s = settings();
     const qint64 now = nowMs();
     prune(now, s);
-    bump(QString::fromUtf16(kAccount), QString::number(userId), s.freeFailures, s.lockAfter, now,
-         s);
+    if (userId > 0) {
+        bump(QString::fromUtf16(kPair), pairKey(userId, address), s.freeFailures, s.lockAfter, now,
+             s);
+        if (!familiar(userId, address, now, s))
+            bump(QString::fromUtf16(kAccount), QString::number(userId), s.accountFree,
+                 s.accountLockAfter, now, s);
+    }
     bump(QString::fromUtf16(kAddress), address, s.addressFree, s.addressLockAfter, now, s);
+    if (!globalFailures(s).allow(u"*"_s)) {
+        const qint64 until = now + qint64(s.globalPauseSeconds) * 1000;
+        exec(u"INSERT INTO login_brakes(kind, key, failures, last_failure_ms, blocked_until_ms) "
+             "VALUES (?, '*', 0, ?, ?) ON CONFLICT (kind, key) DO UPDATE SET "
+             "last_failure_ms = excluded.last_failure_ms, blocked_until_ms = "
+             "excluded.blocked_until_ms"_s,
+             {QString::fromUtf16(kGlobal), now, until});
+    }
 }
 
 void LoginThrottle::succeeded(int userId, const QString &address)
 {
+    const qint64 now = nowMs();
     exec(u"DELETE FROM login_brakes WHERE kind = ? AND key = ?"_s,
-         {QString::fromUtf16(kAccount), QString::number(userId)});
+         {QString::fromUtf16(kPair), pairKey(userId, address)});
+    exec(u"INSERT INTO login_familiar(user_id, address, last_ok_ms) VALUES (?, ?, ?) "
+         "ON CONFLICT (user_id, address) DO UPDATE SET last_ok_ms = excluded.last_ok_ms"_s,
+         {userId, address, now});
     // A good login from an address forgives it one failure, not all of them:
     // an attacker's own account must not wash the address clean.
     exec(u"UPDATE login_brakes SET failures = failures - 1 WHERE kind = ? AND key = ? AND "
@@ -118,6 +164,8 @@ void LoginThrottle::prune(qint64 now, const LoginThrottleSettings &s)
     m_failuresSincePrune = 0;
     exec(u"DELETE FROM login_brakes WHERE blocked_until_ms <= ? AND last_failure_ms < ?"_s,
          {now, now - qint64(s.forgetSeconds) * 1000});
+    exec(u"DELETE FROM login_familiar WHERE last_ok_ms < ?"_s,
+         {now - qint64(s.familiarDays) * 86400 * 1000});
 }
 
 RateLimiter::RateLimiter(QString name, double capacity, double perMinute)

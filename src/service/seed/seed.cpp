@@ -8,6 +8,8 @@
 #include "store/store.h"
 #include "store/textfold.h"
 
+#include "money.h"
+
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScopeGuard>
@@ -655,6 +657,9 @@ void seedPeople(Builder &b)
 
     const QList<UserSeed> &users = userSeeds();
     const QString bound = isoDate(b.today.addDays(-200)) + u"T10:00:00"_s;
+    // The demo users share one password and so one hash: each Argon2id hash costs a good
+    // fraction of a second and a lot of memory.
+    const QString demoHash = auth::hashPassword(demoPassword);
     for (int i = 0; i < users.size(); ++i) {
         const UserSeed &u = users[i];
         const int id = i + 1;
@@ -673,11 +678,11 @@ void seedPeople(Builder &b)
             b.reps[size_t(u.rep - 1)].userId = id;
             email = b.reps[size_t(u.rep - 1)].email;
         }
-        b.run(u"INSERT INTO users(id, user_name, password_hash, user_type, active, "
-              u"required_version, carino, "
-              "rep_id, email, full_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-              {id, u.user, auth::hashPassword(demoPassword), u.type, u.active, u.version, carino,
-               repId, email, u.fullName});
+        b.run(
+            u"INSERT INTO users(id, user_name, password_hash, user_type, active, "
+            u"required_version, carino, "
+            "rep_id, email, full_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            {id, u.user, demoHash, u.type, u.active, u.version, carino, repId, email, u.fullName});
         b.run(u"INSERT INTO computers(computer_id, user_id, bound_at) VALUES (?, ?, ?)"_s,
               {u.computer, id, bound});
     }
@@ -1150,17 +1155,14 @@ void seedAccounts(Builder &b)
                 const QString time = clock(b.rng);
                 ++invoiceId;
                 const int lines = sale ? b.rng.range(2, 7) : 1;
-                double total = 0, discount = 0, net = 0, vat = 0;
+                wire::money::TotalsByRate sums;
                 std::vector<QVariantList> rows;
                 for (int l = 0; l < lines; ++l) {
                     const ItemRef &item = b.anyItem();
                     const auto [price, disc] = b.priceFor(item, c);
                     const double qty = sale ? b.rng.range(1, 12) : b.rng.range(1, 2);
                     const pricing::LineAmounts a = pricing::lineAmounts(price, qty, item.vat, disc);
-                    total += a.tutar;
-                    discount += a.indirimTutar;
-                    net += a.netTutar;
-                    vat += a.vergiTutari;
+                    sums.add(a.tutar, a.indirimTutar, item.vat);
                     rows.push_back({++invoiceLineId,
                                     invoiceId,
                                     l + 1,
@@ -1183,11 +1185,10 @@ void seedAccounts(Builder &b)
                                     a.netTutar,
                                     sale ? QString() : u"Hatalı ürün iadesi"_s});
                 }
-                total = money(total);
-                discount = money(discount);
-                net = money(net);
-                vat = money(vat);
-                const double grand = money(net + vat);
+                // The invoice totals an order's way: each VAT rate's net taxed once.
+                const wire::money::Totals sum = sums.totals();
+                const double total = sum.gross, discount = sum.discount, net = sum.net,
+                             vat = sum.vat, grand = sum.grand;
                 const QString kindName = sale ? u"Satış Faturası"_s : u"İade Faturası"_s;
                 b.run(u"INSERT INTO invoices(id, carino, invoice_date, invoice_time, kind_name, "
                       u"doc_no, rep_name, "

@@ -206,12 +206,10 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
 
         Caller caller;
         if (!request.auth.isEmpty()) {
-            if (auto c = auth::callerFromToken(request.auth))
+            if (auto c = auth::callerFromToken(request.auth, request.computer))
                 caller = *c;
             else if (!isPublic(def->name))
-                return {wire::Response::failure(
-                            u"Oturum geçersiz ya da süresi dolmuş, lütfen yeniden giriş yapın"_s),
-                        {}};
+                return {wire::Response::failure(QString::fromUtf16(wire::kSessionEnded)), {}};
         }
         if (!caller.authenticated && !isPublic(def->name))
             return {wire::Response::failure(u"Bu işlem için giriş yapmanız gerekiyor"_s), {}};

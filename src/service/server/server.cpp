@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <sys/resource.h>
@@ -182,6 +183,11 @@ bool Server::start(QString *error)
         Store::secret(); // the token key, before any connection asks for it
     } catch (const ServiceError &) {
     }
+    if (m_options.tls.enabled()) {
+        m_tls = loadServerTls(m_options.tls, error);
+        if (!m_tls)
+            return false;
+    }
     setListenBacklogSize(systemBacklog());
     const QHostAddress addr(m_options.bindAddress);
     if (!listen(addr.isNull() ? QHostAddress(QHostAddress::LocalHost) : addr, m_options.port)) {
@@ -192,6 +198,20 @@ bool Server::start(QString *error)
         return false;
     }
     m_sweeper.start();
+    return true;
+}
+
+bool Server::reloadTls(QString *error)
+{
+    if (!m_tls) {
+        if (error)
+            *error = u"bu port TLS ile dinlemiyor"_s;
+        return false;
+    }
+    auto fresh = loadServerTls(m_options.tls, error);
+    if (!fresh)
+        return false;
+    m_tls = std::move(fresh);
     return true;
 }
 
@@ -255,7 +275,8 @@ bool Server::admit(Connection *c, const QString &address)
 void Server::incomingConnection(qintptr socketDescriptor)
 {
     ++m_acceptedSinceTrim;
-    auto *socket = new QTcpSocket(this);
+    QSslSocket *ssl = m_tls ? new QSslSocket(this) : nullptr;
+    QTcpSocket *socket = ssl ? ssl : new QTcpSocket(this);
     if (!socket->setSocketDescriptor(socketDescriptor)) {
         delete socket;
         return;
@@ -273,7 +294,9 @@ void Server::incomingConnection(qintptr socketDescriptor)
     }
     if (full) {
         metrics::refused(metrics::Refusal::Busy);
-        socket->write(failureFrame(QString::fromUtf16(kBusy)));
+        // A TLS caller could not read a plain answer: it is only closed.
+        if (!ssl)
+            socket->write(failureFrame(QString::fromUtf16(kBusy)));
         socket->disconnectFromHost();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(2000, socket, &QObject::deleteLater);
@@ -298,6 +321,13 @@ void Server::incomingConnection(qintptr socketDescriptor)
     }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->setReadBufferSize(kSocketReadBuffer);
+    if (ssl) {
+        // Each connection keeps the certificate it began with; a reload serves the next ones.
+        ssl->setSslConfiguration(*m_tls);
+        // Behind a balancer its PROXY header comes first, in clear.
+        if (!c->awaitsProxyHeader)
+            ssl->startServerEncryption();
+    }
     const quint64 id = c->id;
     connect(socket, &QTcpSocket::readyRead, this, [this, id] {
         if (Connection *c = m_connections.value(id))
@@ -337,7 +367,14 @@ bool Server::takeProxyHeader(Connection *c)
     c->socket->skip(h.length);
     c->awaitsProxyHeader = false;
     c->lastActivityMs = m_clock.elapsed();
-    return admit(c, h.address.isNull() ? c->address : h.address);
+    if (!admit(c, h.address.isNull() ? c->address : h.address))
+        return false;
+    if (auto *ssl = qobject_cast<QSslSocket *>(c->socket)) {
+        // The rest, already read or not, is the TLS handshake; data comes once it is done.
+        ssl->startServerEncryption();
+        return false;
+    }
+    return true;
 }
 
 void Server::beginStop()

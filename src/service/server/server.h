@@ -10,12 +10,14 @@
 // bounded per address and in all (the longest idle one gives way).
 
 #include "server/dispatcher.h"
+#include "server/tlsconfig.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QThreadPool>
 #include <QTimer>
@@ -43,6 +45,8 @@ struct ServerOptions
     // Load balancers whose connections open with a PROXY header naming the caller (required
     // from them), as subnets.
     QList<QPair<QHostAddress, int>> proxyFrom;
+    // Empty: plain TCP. Otherwise every connection speaks TLS (after a balancer's PROXY header).
+    TlsOptions tls;
 };
 
 class Server : public QTcpServer
@@ -52,6 +56,10 @@ public:
     explicit Server(ServerOptions options, QObject *parent = nullptr);
     ~Server() override;
     bool start(QString *error);
+    // Reads the certificate files again: connections made from now on use them, those open
+    // keep theirs. On failure the certificate in use stays.
+    bool reloadTls(QString *error);
+    bool usesTls() const { return m_tls.has_value(); }
     const Dispatcher &dispatcher() const { return m_dispatcher; }
     const ServerOptions &options() const { return m_options; }
     // Stops accepting and reading: idle connections close now, each call in progress is
@@ -79,6 +87,7 @@ private:
     Connection *oldestIdle(const QString &address) const;
 
     ServerOptions m_options;
+    std::optional<QSslConfiguration> m_tls;
     Dispatcher m_dispatcher;
     QThreadPool m_pool;
     QTimer m_sweeper;

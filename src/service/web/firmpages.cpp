@@ -3,6 +3,7 @@
 
 #include "domain/serviceerror.h"
 #include "methods/auth.h"
+#include "methods/throttle.h"
 #include "store/store.h"
 #include "web/html.h"
 #include "web/webroutes.h"
@@ -190,6 +191,29 @@ WebReply formPage(int status, const QString &error, qint64 carino, const QString
     return r;
 }
 
+// A few requests per computer and per address, as for the mail sent without a session; the
+// buckets are in the database, so every process behind a balancer counts alike.
+RateLimiter &formsPerAddress()
+{
+    static RateLimiter r(u"form-address"_s, 10, 10.0 / 60);
+    return r;
+}
+
+RateLimiter &formsPerComputer()
+{
+    static RateLimiter r(u"form-computer"_s, 3, 3.0 / 60);
+    return r;
+}
+
+bool formAllowed(const QHostAddress &address, const QString &computerId)
+{
+    Transaction tx;
+    const bool allowed = formsPerAddress().allow(address.toString()) &&
+                         (computerId.isEmpty() || formsPerComputer().allow(computerId));
+    tx.commit();
+    return allowed;
+}
+
 std::optional<qint64> parseCarino(const QString &text)
 {
     const QString t = text.trimmed();
@@ -257,6 +281,14 @@ WebReply storeForm(const WebRequest &request)
         "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+$"_s);
     if (!mailForm.match(values.value(u"mail"_s)).hasMatch())
         return formPage(400, u"Mail adresi geçersiz !"_s, *carino, id, values);
+
+    if (!formAllowed(request.remoteAddress, id)) {
+        WebReply r =
+            formPage(429, u"Çok sık istek gönderildi, lütfen bir süre sonra tekrar deneyiniz !"_s,
+                     *carino, id, values);
+        r.headers.emplaceBack("Retry-After", "600");
+        return r;
+    }
 
     QStringList columns{u"created_at"_s, u"kind"_s,    u"computer_id"_s,
                         u"carino"_s,     u"subject"_s, u"password_hash"_s};

@@ -11,22 +11,9 @@ using namespace Qt::StringLiterals;
 
 WebReply ipEcho(const WebRequest &request)
 {
-    QHostAddress a = request.remoteAddress;
-    // Behind an HTTP proxy the caller is the last address the proxy appended.
-    // A caller that sends the header itself only misleads itself.
-    const QByteArray forwarded = request.forwardedFor.split(',').last().trimmed();
-    if (!forwarded.isEmpty()) {
-        const QHostAddress f(QString::fromLatin1(forwarded));
-        if (!f.isNull())
-            a = f;
-    }
-    bool mapped = false;
-    const quint32 v4 = a.toIPv4Address(&mapped);
-    if (mapped)
-        a = QHostAddress(v4);
     WebReply r;
     r.contentType = "text/plain; charset=utf-8";
-    r.body = a.toString().toUtf8();
+    r.body = request.remoteAddress.toString().toUtf8();
     r.headers.emplaceBack("Cache-Control", "no-store");
     return r;
 }

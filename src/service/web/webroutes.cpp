@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 
 namespace korvan::service::web {
@@ -49,6 +50,33 @@ bool parseFormBody(const QByteArray &body, QList<QPair<QString, QString>> *field
         fields->emplaceBack(ks, vs);
     }
     return true;
+}
+
+namespace {
+
+QHostAddress plain(const QHostAddress &a)
+{
+    bool mapped = false;
+    const quint32 v4 = a.toIPv4Address(&mapped);
+    return mapped ? QHostAddress(v4) : a;
+}
+
+} // namespace
+
+QHostAddress callerAddress(const QHostAddress &peer, const QByteArray &forwardedFor,
+                           const QList<Subnet> &proxies)
+{
+    const QHostAddress p = plain(peer);
+    if (forwardedFor.isEmpty())
+        return p;
+    const bool trusted = std::any_of(proxies.cbegin(), proxies.cend(), [&](const Subnet &s) {
+        return p.isInSubnet(s.first, s.second) || peer.isInSubnet(s.first, s.second);
+    });
+    if (!trusted)
+        return p;
+    const QByteArray last = forwardedFor.mid(forwardedFor.lastIndexOf(',') + 1).trimmed();
+    const QHostAddress named(QString::fromLatin1(last));
+    return named.isNull() ? p : plain(named);
 }
 
 namespace {

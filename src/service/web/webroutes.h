@@ -18,8 +18,8 @@ struct WebRequest
     QUrlQuery query;
     QByteArray contentType;
     QByteArray body;
+    // The caller: the peer's address, or the one a trusted proxy named (callerAddress()).
     QHostAddress remoteAddress;
-    QByteArray forwardedFor; // X-Forwarded-For, as a proxy in front of us sent it
 };
 
 struct WebReply
@@ -35,6 +35,15 @@ struct WebReply
 
 // Largest request body the form accepts.
 inline constexpr qint64 kMaxFormBody = 64 * 1024;
+
+// A proxy in front of the host, as an address and prefix length.
+using Subnet = QPair<QHostAddress, int>;
+
+// The caller's address: the peer's, unless the peer is one of the proxies and names the
+// caller in X-Forwarded-For (its last entry, the one the proxy appended). An IPv4 address
+// mapped into IPv6 is given as IPv4.
+QHostAddress callerAddress(const QHostAddress &peer, const QByteArray &forwardedFor,
+                           const QList<Subnet> &proxies);
 
 // Dispatches on the path; never throws.
 WebReply route(const WebRequest &request);

@@ -1,6 +1,7 @@
 #include "linuxdesktop.h"
 
 #include "linuxmachineidentity.h"
+#include "platform/keychainstore.h"
 #include "platform/platform.h"
 
 #include <QApplication>
@@ -101,6 +102,7 @@ Services nativeServices()
     s.shell = std::make_shared<LinuxShell>();
     s.browsers = std::make_shared<LinuxBrowsers>();
     s.sounds = std::make_shared<LinuxSounds>();
+    s.secrets = std::make_shared<KeychainStore>();
     return s;
 }
 
