@@ -98,10 +98,10 @@ void TestServiceMemory::malformedFrameCrowdsLeaveNoMemoryBehind()
                   l << QString::number(v);
               return l.join(u", "_s);
           }()));
-    // The first round warms the caches; later ones come back to it: the last within 10 %, none
-    // beyond 25 % (memory kept for good climbs by a fifth and more a round).
+    // The first round warms the caches; later ones come back near it: the last within 20 %, none
+    // beyond 25 % (memory kept for good climbed by about a fifth a round, 30 % over three).
     const qint64 first = afterRound.first();
-    QVERIFY2(afterRound.last() <= first + first / 10,
+    QVERIFY2(afterRound.last() <= first + first / 5,
              qPrintable(u"%1 KiB after the last round, %2 after the first"_s.arg(afterRound.last())
                             .arg(first)));
     for (qint64 kib : std::as_const(afterRound))

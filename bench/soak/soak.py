@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Soak run of a korvan-service: mixed traffic for a long time while its resident memory is
+sampled. Start a seeded service first (korvan-service serve ...), then
+
+    bench/soak/soak.py --port 9090 --pid PID --minutes 60
+
+Traffic, from --workers threads: a dealer's day (login, search, basket, the basket read back),
+echo calls, malformed frames (a valid length and a body that is not JSON), frames over the
+limit, connections that open and stay idle until the service closes them, and crowds of
+short connections beyond the per-address cap (refused "busy"). Every minute it prints the
+service's resident memory; at the end, the growth from the tenth minute (or the first
+sample after a tenth of the run) to the end, which should stay within 10 %.
+"""
+import argparse, json, random, socket, struct, threading, time
+
+def frame(payload: bytes) -> bytes:
+    return struct.pack(">I", len(payload)) + payload
+
+def read_frame(s):
+    head = b""
+    while len(head) < 4:
+        c = s.recv(4 - len(head))
+        if not c:
+            return None
+        head += c
+    n = struct.unpack(">I", head)[0]
+    body = b""
+    while len(body) < n:
+        c = s.recv(min(65536, n - len(body)))
+        if not c:
+            return None
+        body += c
+    return body
+
+def call(port, method, params, auth=None, login=None):
+    req = {"method": "TServerMethods1." + method, "params": params}
+    if auth:
+        req["auth"] = auth
+    if login:
+        req["login"] = login
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
+        s.sendall(frame(json.dumps(req).encode()))
+        body = read_frame(s)
+    return json.loads(body) if body else {}
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return -1
+
+def dealer_day(port, rng, dealers):
+    n = rng.randint(1, dealers)
+    r = call(port, "BuyukGetir", [f"YUK-{n}"], login={"user": f"yuk{n}", "password": "1234"})
+    token = r.get("auth")
+    if not token:
+        return
+    session = r["result"][-1]
+    carino = session["fields"]["FCARINO"]
+    found = call(port, "StokAraGetir", [rng.choice(["FREN", "FİLTRE", "YAĞ"]), session], token)
+    rows = (found.get("result") or [{}])[-1].get("rows", [])
+    if rows:
+        stokno = rows[rng.randrange(len(rows))][0]
+        call(port, "SepetEkle2", [session, carino, stokno, "", "", 1.0, 20.0, 1.0, 0.0,
+                                  session["fields"]["FSirano"], 0, 0.0, 0.0, 0.0], token)
+    call(port, "SepetVer2", [carino], token)
+
+def malformed(port, rng):
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
+        s.sendall(frame(bytes(rng.randrange(32, 127) for _ in range(rng.randint(1, 300)))))
+        read_frame(s)
+
+def too_big(port, rng):
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
+        s.sendall(struct.pack(">I", 50 * 1024 * 1024))
+        read_frame(s)
+
+def idle(port, rng):
+    s = socket.create_connection(("127.0.0.1", port), timeout=120)
+    try:
+        s.recv(1)  # the service closes it (frame deadline)
+    except OSError:
+        pass
+    s.close()
+
+def crowd(port, rng):
+    socks = []
+    for _ in range(1200):
+        try:
+            socks.append(socket.create_connection(("127.0.0.1", port), timeout=10))
+        except OSError:
+            break
+    for s in socks:
+        s.close()
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--port", type=int, default=9090)
+    ap.add_argument("--pid", type=int, required=True)
+    ap.add_argument("--minutes", type=float, default=60)
+    ap.add_argument("--workers", type=int, default=8)
+    ap.add_argument("--dealers", type=int, default=50, help="yuk1..yukN (korvan-service loaddealers N)")
+    a = ap.parse_args()
+    end = time.time() + a.minutes * 60
+    counts, errors = {}, {}
+    lock = threading.Lock()
+    jobs = [(dealer_day, 40), (lambda p, r: call(p, "EchoString", ["x"]), 25), (malformed, 20),
+            (too_big, 5), (idle, 5), (crowd, 1)]
+    def worker(seed):
+        rng = random.Random(seed)
+        while time.time() < end:
+            job = rng.choices([j for j, _ in jobs], [w for _, w in jobs])[0]
+            name = getattr(job, "__name__", "echo")
+            try:
+                if name == "dealer_day":
+                    job(a.port, rng, a.dealers)
+                else:
+                    job(a.port, rng)
+                with lock:
+                    counts[name] = counts.get(name, 0) + 1
+            except Exception:
+                with lock:
+                    errors[name] = errors.get(name, 0) + 1
+    threads = [threading.Thread(target=worker, args=(i,), daemon=True) for i in range(a.workers)]
+    for t in threads:
+        t.start()
+    samples = []
+    start = time.time()
+    while time.time() < end:
+        time.sleep(min(60, max(1, end - time.time())))
+        samples.append((round((time.time() - start) / 60, 1), rss_kib(a.pid)))
+        print(f"{samples[-1][0]:6.1f} min  {samples[-1][1]:8d} KiB  calls {sum(counts.values())}",
+              flush=True)
+    for t in threads:
+        t.join(timeout=150)
+    settle = next((s for s in samples if s[0] >= min(10, a.minutes / 10)), samples[0])
+    last = samples[-1]
+    growth = 100.0 * (last[1] - settle[1]) / settle[1]
+    print(f"jobs: {counts}")
+    print(f"failed: {errors}")
+    print(f"resident memory: {settle[1]} KiB at {settle[0]} min, {last[1]} KiB at the end: "
+          f"{growth:+.1f} % ({'flat' if abs(growth) <= 10 else 'NOT flat'} within 10 %)")
+
+if __name__ == "__main__":
+    main()
