@@ -1,8 +1,10 @@
-// Per-call cost of the order service: open, one small call, close, against
-// a raw TCP connect-echo-close floor measured in the same run; then calls per
-// second with many concurrent callers.
+// Per-call cost of the order service against a floor measured in the same run (a plain epoll
+// echo server in C): one caller on a new connection per call and on a kept one, then calls per
+// second with many callers, kept and new. The service runs with Qt's glib event dispatcher and
+// without it, side by side.
 
 #include "benchsupport.h"
+#include "echofloor.h"
 
 #include "catalogue.h"
 #include "frame.h"
@@ -10,20 +12,15 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -33,106 +30,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using bench::out;
-
-// The floor: a plain blocking TCP server that reads one frame, writes it
-// back and waits for the peer to close. No Qt, no JSON, no thread hand-over.
-class EchoServer
-{
-public:
-    ~EchoServer() { stop(); }
-
-    bool start()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (m_fd < 0)
-            return false;
-        int one = 1;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-            ::listen(m_fd, 128) != 0)
-            return false;
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { run(); });
-        return true;
-    }
-
-    void stop()
-    {
-        if (m_fd < 0)
-            return;
-        m_stop = true;
-        ::shutdown(m_fd, SHUT_RDWR);
-        if (m_thread.joinable())
-            m_thread.join();
-        ::close(m_fd);
-        m_fd = -1;
-    }
-
-    quint16 port() const { return m_port; }
-
-private:
-    static bool readFull(int fd, char *p, size_t n)
-    {
-        while (n > 0) {
-            const ssize_t k = ::read(fd, p, n);
-            if (k <= 0) {
-                if (k < 0 && errno == EINTR)
-                    continue;
-                return false;
-            }
-            p += k;
-            n -= size_t(k);
-        }
-        return true;
-    }
-
-    static void serve(int fd)
-    {
-        int one = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        char head[4];
-        if (!readFull(fd, head, 4))
-            return;
-        const quint32 n = (quint32(uchar(head[0])) << 24) | (quint32(uchar(head[1])) << 16) |
-                          (quint32(uchar(head[2])) << 8) | quint32(uchar(head[3]));
-        if (n > (1u << 20))
-            return;
-        std::vector<char> buf(4 + n);
-        std::copy(head, head + 4, buf.begin());
-        if (!readFull(fd, buf.data() + 4, n))
-            return;
-        if (::write(fd, buf.data(), buf.size()) != ssize_t(buf.size()))
-            return;
-        char c;
-        while (::read(fd, &c, 1) > 0) {
-        }
-    }
-
-    void run()
-    {
-        while (!m_stop) {
-            const int c = ::accept(m_fd, nullptr, nullptr);
-            if (c < 0) {
-                if (m_stop)
-                    break;
-                continue;
-            }
-            serve(c);
-            ::close(c);
-        }
-    }
-
-    int m_fd = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 // One connect-echo-close on the floor server, done the way the wire channel
 // does its side: connect, write, wait until written, read one frame, abort.
@@ -158,6 +55,56 @@ bool floorCall(quint16 port, const QByteArray &frame)
     return true;
 }
 
+// One call on a kept connection to the floor server: the frame written, the echo read.
+class FloorKept
+{
+public:
+    explicit FloorKept(quint16 port) : m_port(port) {}
+    bool call(const QByteArray &frame)
+    {
+        if (m_socket.state() != QAbstractSocket::ConnectedState) {
+            m_socket.abort();
+            m_socket.connectToHost(u"127.0.0.1"_s, m_port);
+            if (!m_socket.waitForConnected(3000))
+                return false;
+            m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        }
+        m_socket.write(frame);
+        while (m_socket.bytesToWrite() > 0)
+            if (!m_socket.waitForBytesWritten(3000))
+                return false;
+        QByteArray payload;
+        while (m_decoder.next(&payload) != wire::FrameDecoder::Status::Frame) {
+            if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(3000)) {
+                m_socket.abort();
+                return false;
+            }
+            m_decoder.append(m_socket.readAll());
+        }
+        return true;
+    }
+
+private:
+    quint16 m_port;
+    QTcpSocket m_socket;
+    wire::FrameDecoder m_decoder;
+};
+
+// One call on a kept wire channel, opened again when it cannot carry another call.
+bool keptCall(wire::Channel &ch, const wire::MethodDef &def, const QJsonArray &inputs,
+              const QString &token)
+{
+    try {
+        if (!ch.isReusable())
+            ch.open();
+        wire::invoke(ch, def, inputs, token);
+        return true;
+    } catch (const std::exception &) {
+        ch.close();
+        return false;
+    }
+}
+
 // One open-call-close on the service.
 bool serviceCall(const wire::Endpoint &e, const wire::MethodDef &def, const QJsonArray &inputs,
                  const QString &token)
@@ -181,7 +128,10 @@ struct Throughput
     double perSecond() const { return seconds > 0 ? calls / seconds : 0; }
 };
 
-Throughput measureThroughput(int clients, double seconds, const std::function<bool()> &call)
+// Each caller thread makes its own call function once (its own kept connection, if any).
+using CallerFactory = std::function<std::function<bool()>()>;
+
+Throughput measureThroughput(int clients, double seconds, const CallerFactory &makeCaller)
 {
     std::atomic<qint64> ok{0}, failed{0};
     std::atomic<bool> go{false};
@@ -190,6 +140,7 @@ Throughput measureThroughput(int clients, double seconds, const std::function<bo
     const qint64 durationNs = qint64(seconds * 1e9);
     for (int i = 0; i < clients; ++i)
         threads.emplace_back([&] {
+            const std::function<bool()> call = makeCaller();
             while (!go)
                 std::this_thread::yield();
             while (clock.nsecsElapsed() < durationNs) {
@@ -226,6 +177,7 @@ int main(int argc, char *argv[])
         {u"login"_s, u"Demo account for the authenticated runs"_s, u"id:user:password"_s,
          u"DEMO-BAYI-01:bayi1:1234"_s},
         {u"workers"_s, u"Worker threads of the service"_s, u"n"_s, u"32"_s},
+        {u"no-glib-run"_s, u"Leave out the service with the glib event dispatcher"_s},
     });
     p.process(app);
     const int iterations = qMax(100, p.value(u"iterations"_s).toInt());
@@ -249,15 +201,39 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    bench::ServiceProcess svc(bin, db, {u"--workers"_s, p.value(u"workers"_s)});
-    if (!bench::startService(svc))
+    // The service as it starts by default, and, beside it, with Qt's glib event dispatcher
+    // (QT_NO_GLIB set empty; Qt takes any other value as "no glib").
+    struct Target
+    {
+        QString name;
+        std::unique_ptr<bench::ServiceProcess> service;
+    };
+    std::vector<Target> targets;
+    const QByteArray noGlibBefore = qgetenv("QT_NO_GLIB");
+    const bool noGlibWasSet = qEnvironmentVariableIsSet("QT_NO_GLIB");
+    const auto startTarget = [&](const QString &name, const QByteArray &noGlib) {
+        qputenv("QT_NO_GLIB", noGlib);
+        auto svc = std::make_unique<bench::ServiceProcess>(
+            bin, db, QStringList{u"--workers"_s, p.value(u"workers"_s)});
+        const bool ok = bench::startService(*svc);
+        if (noGlibWasSet)
+            qputenv("QT_NO_GLIB", noGlibBefore);
+        else
+            qunsetenv("QT_NO_GLIB");
+        if (ok)
+            targets.push_back({name, std::move(svc)});
+        return ok;
+    };
+    if (!startTarget(u"service, no glib dispatcher"_s, "1"))
         return 1;
-    EchoServer echo;
-    if (!echo.start()) {
-        out() << "cannot start the echo server" << Qt::endl;
+    if (!p.isSet(u"no-glib-run"_s) && !startTarget(u"service, glib dispatcher"_s, ""))
+        return 1;
+    quint16 floorPort = 0;
+    if (korvan_echo_floor_start(&floorPort) != 0) {
+        out() << "cannot start the echo floor" << Qt::endl;
         return 1;
     }
-    const wire::Endpoint e = svc.endpoint();
+    const auto floorStop = qScopeGuard([] { korvan_echo_floor_stop(); });
     const wire::MethodDef &echoDef = *wire::findMethod(u"EchoString"_s);
     const QJsonArray echoInputs{u"Korvan"_s};
     wire::Request req;
@@ -267,46 +243,65 @@ int main(int argc, char *argv[])
 
     out() << "korvan-bench-calls: service " << bin << "\n"
           << "  database " << db << ", " << p.value(u"workers"_s) << " workers; "
-          << QThread::idealThreadCount() << " CPU threads\n\n";
+          << QThread::idealThreadCount() << " CPU threads\n"
+          << "  floor: a C epoll echo server, one loop on its own thread in the bench\n\n";
 
-    // Latency: the two series interleaved in blocks, so drift hits both alike.
-    QList<double> floorUs, serviceUs;
-    QElapsedTimer t;
-    for (int i = 0; i < 200; ++i) {
-        floorCall(echo.port(), floorFrame);
-        serviceCall(e, echoDef, echoInputs, {});
+    // Latency: the series interleaved in blocks, so drift hits all alike.
+    struct Series
+    {
+        QString name;
+        std::function<bool()> call;
+        QList<double> us;
+        int failures = 0;
+    };
+    FloorKept floorKept(floorPort);
+    std::vector<std::unique_ptr<wire::Channel>> kept;
+    std::vector<Series> fresh{{u"floor"_s, [&] { return floorCall(floorPort, floorFrame); }}};
+    std::vector<Series> reused{{u"floor"_s, [&] { return floorKept.call(floorFrame); }}};
+    for (const Target &t : targets) {
+        const wire::Endpoint e = t.service->endpoint();
+        fresh.push_back({t.name, [e, &echoDef, &echoInputs] {
+                             return serviceCall(e, echoDef, echoInputs, {});
+                         }});
+        kept.push_back(std::make_unique<wire::Channel>(e));
+        wire::Channel *ch = kept.back().get();
+        reused.push_back({t.name, [ch, &echoDef, &echoInputs] {
+                              return keptCall(*ch, echoDef, echoInputs, {});
+                          }});
     }
-    const int block = 100;
-    int floorFailures = 0, serviceFailures = 0;
-    for (int done = 0; done < iterations; done += block) {
-        for (int i = 0; i < block; ++i) {
-            t.start();
-            if (floorCall(echo.port(), floorFrame))
-                floorUs << t.nsecsElapsed() / 1000.0;
-            else
-                ++floorFailures;
+    const auto runSeries = [&](std::vector<Series> &series, const char *title) {
+        for (Series &s : series)
+            for (int i = 0; i < 200; ++i)
+                s.call();
+        const int block = 100;
+        QElapsedTimer t;
+        for (int done = 0; done < iterations; done += block)
+            for (Series &s : series)
+                for (int i = 0; i < block; ++i) {
+                    t.start();
+                    if (s.call())
+                        s.us << t.nsecsElapsed() / 1000.0;
+                    else
+                        ++s.failures;
+                }
+        out() << title << "\n";
+        const double floorP50 = bench::summarize(series.front().us).p50;
+        for (const Series &s : series) {
+            const bench::Stats st = bench::summarize(s.us);
+            out() << "  " << QString(s.name + u':').leftJustified(30) << bench::describe(st);
+            if (&s != &series.front() && floorP50 > 0)
+                out() << "  (p50 x" << QString::number(st.p50 / floorP50, 'f', 2) << " the floor)";
+            if (s.failures)
+                out() << "  " << s.failures << " failed";
+            out() << "\n";
         }
-        for (int i = 0; i < block; ++i) {
-            t.start();
-            if (serviceCall(e, echoDef, echoInputs, {}))
-                serviceUs << t.nsecsElapsed() / 1000.0;
-            else
-                ++serviceFailures;
-        }
-    }
-    const bench::Stats fs = bench::summarize(floorUs);
-    const bench::Stats ss = bench::summarize(serviceUs);
-    out() << "Latency of one open-call-close, one caller at a time\n"
-          << "  TCP floor (connect, echo a frame, close): " << bench::describe(fs) << "\n"
-          << "  EchoString on korvan-service:             " << bench::describe(ss) << "\n";
-    if (floorFailures || serviceFailures)
-        out() << "  failures: floor " << floorFailures << ", service " << serviceFailures << "\n";
-    const double ratio = fs.p50 > 0 ? ss.p50 / fs.p50 : 0;
-    out() << "  median ratio service/floor: " << QString::number(ratio, 'f', 2)
-          << "  (target <= 2.00: " << (ratio > 0 && ratio <= 2.0 ? "met" : "NOT met") << ")\n\n"
-          << Qt::flush;
+        out() << "\n" << Qt::flush;
+    };
+    runSeries(fresh, "EchoString, one caller, a new connection per call (connect, call, close)");
+    runSeries(reused, "EchoString, one caller, one kept connection");
 
     // Authenticated small call: token check and one settings read.
+    const wire::Endpoint e = targets.front().service->endpoint();
     QString token;
     try {
         token = bench::login(e, login[0], login[1], login[2]).token;
@@ -316,31 +311,56 @@ int main(int argc, char *argv[])
     const wire::MethodDef &tickerDef = *wire::findMethod(u"KayanYaziGetir"_s);
     if (!token.isEmpty()) {
         QList<double> authUs;
+        QElapsedTimer t;
         for (int i = 0; i < qMin(iterations, 1000); ++i) {
             t.start();
             if (serviceCall(e, tickerDef, {}, token))
                 authUs << t.nsecsElapsed() / 1000.0;
         }
-        out() << "  KayanYaziGetir with a token:              "
-              << bench::describe(bench::summarize(authUs)) << "\n\n";
+        out() << "  KayanYaziGetir with a token, new connection (" << targets.front().name
+              << "): " << bench::describe(bench::summarize(authUs)) << "\n\n";
     }
 
-    out() << "Throughput, " << clients << " concurrent callers, each call on its own connection, "
-          << seconds << " s per run\n"
+    out() << "Throughput, " << clients << " concurrent callers, " << seconds << " s per run\n"
           << Qt::flush;
-    const Throughput te = measureThroughput(
-        clients, seconds, [&] { return serviceCall(e, echoDef, echoInputs, {}); });
-    out() << "  EchoString:                " << qRound64(te.perSecond()) << " calls/s  ("
-          << te.calls << " calls, " << te.failures << " failed)\n"
-          << Qt::flush;
+    const auto report = [&](const QString &name, const Throughput &r, double floor) {
+        out() << "  " << name.leftJustified(48)
+              << QString::number(qRound64(r.perSecond())).rightJustified(7) << " calls/s  ("
+              << r.calls << " calls, " << r.failures << " failed)";
+        if (floor > 0)
+            out() << "  x" << QString::number(r.perSecond() / floor, 'f', 2) << " the floor";
+        out() << "\n" << Qt::flush;
+    };
+    const Throughput floorKeptRun = measureThroughput(clients, seconds, [&] {
+        auto f = std::make_shared<FloorKept>(floorPort);
+        return [f, &floorFrame] { return f->call(floorFrame); };
+    });
+    report(u"floor, kept connections"_s, floorKeptRun, 0);
+    for (const Target &t : targets) {
+        const wire::Endpoint te = t.service->endpoint();
+        const Throughput r = measureThroughput(clients, seconds, [&] {
+            auto ch = std::make_shared<wire::Channel>(te);
+            return [ch, &echoDef, &echoInputs] { return keptCall(*ch, echoDef, echoInputs, {}); };
+        });
+        report(t.name + u", kept"_s, r, floorKeptRun.perSecond());
+    }
+    const Throughput floorNewRun = measureThroughput(
+        clients, seconds, [&] { return [&] { return floorCall(floorPort, floorFrame); }; });
+    report(u"floor, new connection per call"_s, floorNewRun, 0);
+    for (const Target &t : targets) {
+        const wire::Endpoint te = t.service->endpoint();
+        const Throughput r = measureThroughput(clients, seconds, [&] {
+            return [te, &echoDef, &echoInputs] { return serviceCall(te, echoDef, echoInputs, {}); };
+        });
+        report(t.name + u", new connection per call"_s, r, floorNewRun.perSecond());
+    }
     if (!token.isEmpty()) {
         const Throughput ta = measureThroughput(
-            clients, seconds, [&] { return serviceCall(e, tickerDef, {}, token); });
-        out() << "  KayanYaziGetir with token: " << qRound64(ta.perSecond()) << " calls/s  ("
-              << ta.calls << " calls, " << ta.failures << " failed)\n";
+            clients, seconds, [&] { return [&] { return serviceCall(e, tickerDef, {}, token); }; });
+        report(u"KayanYaziGetir with token, new connection"_s, ta, 0);
     }
     out() << Qt::flush;
-    echo.stop();
-    svc.stop();
+    for (Target &t : targets)
+        t.service->stop();
     return 0;
 }

@@ -13,6 +13,9 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
+#include <ctime>
+
 using namespace korvan;
 using namespace Qt::StringLiterals;
 
@@ -26,6 +29,75 @@ struct Mode
     bool compress;
     bool reuse;
 };
+
+// CPU time of this thread in microseconds: what the service spends, whatever the machine's load.
+double threadCpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
+double medianOf(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+// The answer's payload as the service writes it, compressed at each zlib level: the CPU time
+// of the compression (median of reps) and the bytes, and what both cost together on two lines.
+void compareLevels(const QByteArray &payload, int reps)
+{
+    struct Line
+    {
+        double mbit;
+        double rttMs;
+    };
+    const QList<Line> lines = {{20, 30}, {100, 5}};
+    out() << "  zlib levels for the " << payload.size()
+          << "-byte answer (CPU = median thread time of " << reps
+          << " compressions; total = CPU + bytes on the line; the round trip is the same for "
+             "all):\n"
+          << "    level     bytes   CPU ms  unpack ms";
+    for (const Line &l : lines)
+        out() << "  " << QString::number(l.mbit) << " Mbit total ms";
+    out() << "\n";
+    for (int level = 0; level <= 9; ++level) {
+        QList<double> pack;
+        QList<double> unpack;
+        qsizetype size = payload.size();
+        for (int i = 0; i < reps; ++i) {
+            double t0 = threadCpuUs();
+            if (level == 0) {
+                pack << 0;
+                unpack << 0;
+                continue;
+            }
+            // What wire::encodeFrame does at its level: the marker, then qCompress's bytes.
+            const QByteArray packed = wire::kZlibMarker + qCompress(payload, level);
+            pack << threadCpuUs() - t0;
+            size = 4 + packed.size();
+            t0 = threadCpuUs();
+            const auto back = wire::decodePayload(packed, wire::kDefaultFrameLimit);
+            unpack << threadCpuUs() - t0;
+            if (!back || *back != payload) {
+                out() << "    level " << level << ": the answer did not come back intact\n";
+                return;
+            }
+        }
+        const double cpuMs = medianOf(pack) / 1000.0;
+        out() << "    " << (level == 0 ? u"none"_s : QString::number(level)).leftJustified(5)
+              << QString::number(size).rightJustified(10)
+              << QString::number(cpuMs, 'f', 1).rightJustified(9)
+              << QString::number(medianOf(unpack) / 1000.0, 'f', 1).rightJustified(11);
+        for (const Line &l : lines) {
+            const double lineMs = double(size) * 8.0 / (l.mbit * 1e6) * 1000.0;
+            out() << QString::number(cpuMs + lineMs, 'f', 1).rightJustified(20);
+        }
+        out() << "\n";
+    }
+    out() << "\n" << Qt::flush;
+}
 
 } // namespace
 
@@ -47,6 +119,7 @@ int main(int argc, char *argv[])
         {u"iterations"_s, u"Calls per mode"_s, u"n"_s, u"20"_s},
         {u"text"_s, u"Search text"_s, u"text"_s, u"FREN"_s},
         {u"login"_s, u"Demo account"_s, u"id:user:password"_s, u"DEMO-BAYI-01:bayi1:1234"_s},
+        {u"levels-only"_s, u"Only the table of zlib levels, no calls over the line"_s},
     });
     p.process(app);
     const int items = p.value(u"items"_s).toInt();
@@ -79,6 +152,25 @@ int main(int argc, char *argv[])
           << "\n  line: " << mbit << " Mbit/s each way, " << rttMs << " ms round trip; "
           << iterations << " calls per mode; time = call to rows decoded\n\n"
           << Qt::flush;
+
+    try {
+        wire::Channel direct(svc.endpoint());
+        direct.open();
+        wire::Request req;
+        req.method = def.commandText();
+        req.params = inputs;
+        req.auth = session.token;
+        const wire::Response r = direct.exchange(req);
+        if (!r.ok())
+            throw wire::RemoteError(r.error);
+        compareLevels(r.toJson(), iterations);
+    } catch (const std::exception &ex) {
+        out() << "  zlib levels: the call failed: " << ex.what() << "\n";
+    }
+    if (p.isSet(u"levels-only"_s)) {
+        svc.stop();
+        return 0;
+    }
 
     const QList<Mode> modes = {{u"plain, new connection"_s, false, false},
                                {u"plain, kept connection"_s, false, true},

@@ -17,9 +17,11 @@ QByteArray encodeFrame(const QByteArray &payload, Compression compression)
 {
     if (compression != Compression::Zlib || payload.size() < kCompressThreshold)
         return encodeFrame(payload);
-    // zlib's default level: a stock table (codes, numbers, prices: little repetition) shrinks
-    // to a quarter of its bytes; level 1 leaves a third, level 9 gains 2 % for twice the time.
-    const QByteArray packed = qCompress(payload, 6);
+    // Level 3: a 1,000-row stock table (334 KB) packs to 93 KB in 3.6 ms of CPU, level 6 to
+    // 84 KB in 9.8 ms; on a 20 Mbit/s line the 10 KB more cost 4 ms, on 100 Mbit/s under 1 ms.
+    // Both costs grow with the size alike, so one level serves every size. Any level decodes
+    // the same (bench/line prints the table).
+    const QByteArray packed = qCompress(payload, 3);
     if (packed.size() + 1 >= payload.size())
         return encodeFrame(payload);
     QByteArray out;

@@ -1,0 +1,17 @@
+#pragma once
+/* The floor of the calls bench: a plain epoll echo server in C on its own thread, one event
+   loop, every byte read written back at once. No framing, no JSON, no thread hand-over. */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Listens on a free loopback port (written to *port) and serves on a new thread.
+   0 on success, -1 when the socket or the thread could not be made. One server at a time. */
+int korvan_echo_floor_start(unsigned short *port);
+/* Stops the thread and closes every socket. */
+void korvan_echo_floor_stop(void);
+
+#ifdef __cplusplus
+}
+#endif
