@@ -158,6 +158,12 @@ static QJsonValue cellToJson(const QVariant &v, ColumnType t)
     return QJsonValue::Null;
 }
 
+// A JSON number for an Int64 column: its whole part, 0 when it is beyond 64 bits.
+static qlonglong int64FromDouble(double d)
+{
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0 ? qlonglong(d) : 0;
+}
+
 static QVariant cellFromJson(const QJsonValue &j, ColumnType t)
 {
     if (j.isNull() || j.isUndefined())
@@ -166,7 +172,7 @@ static QVariant cellFromJson(const QJsonValue &j, ColumnType t)
     case ColumnType::Int32:
         return j.toInt();
     case ColumnType::Int64:
-        return j.isString() ? j.toString().toLongLong() : qlonglong(j.toDouble());
+        return j.isString() ? j.toString().toLongLong() : int64FromDouble(j.toDouble());
     case ColumnType::Double:
         return j.toDouble();
     case ColumnType::Bool:
@@ -834,7 +840,7 @@ bool readCell(TextReader &r, ColumnType t, QVariant *out)
             *out = (d == std::floor(d) && d >= INT_MIN && d <= INT_MAX) ? int(d) : 0;
         return true;
     case ColumnType::Int64:
-        *out = integral ? qlonglong(n) : qlonglong(d);
+        *out = integral ? qlonglong(n) : int64FromDouble(d);
         return true;
     case ColumnType::Double:
         *out = d;

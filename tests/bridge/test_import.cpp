@@ -103,7 +103,8 @@ private slots:
                 const QString file = QDir(dir).filePath(kind + u".csv"_s);
                 if (!QFile::exists(file))
                     continue;
-                QCOMPARE(fresh.runTool({u"import"_s, kind, file}, &out), 0);
+                QVERIFY2(fresh.runTool({u"import"_s, kind, file}, &out) == 0,
+                         qPrintable(kind + u": "_s + out));
                 if (round == 1)
                     QVERIFY2(out.contains(u"eklenen 0, değişen 0,"_s), qPrintable(kind + out));
             }

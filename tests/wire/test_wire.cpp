@@ -228,6 +228,16 @@ private slots:
         QCOMPARE(first->result.at(1).toInt(), 5);
         QCOMPARE(first->auth, u"tok"_s);
 
+        // A number beyond 64 bits in an Int64 column is 0 in both readers (found by
+        // korvan-fuzz-table under UBSan: the conversion was undefined).
+        const QByteArray huge =
+            R"({"columns":[{"name":"N","type":"int64"}],"rows":[[1e30],[-1e300]]})";
+        qsizetype hugeUsed = 0;
+        const auto fastHuge = Table::fromJsonText(huge, &hugeUsed);
+        QVERIFY(fastHuge);
+        QCOMPARE(fastHuge->rows, Table::fromJson(QJsonDocument::fromJson(huge).object())->rows);
+        QCOMPARE(fastHuge->rows.at(0).at(0).toLongLong(), 0);
+
         // Anything else is left to the general reader, which says what is wrong.
         qsizetype used = 0;
         for (const QByteArray &odd : QList<QByteArray>{

@@ -104,15 +104,21 @@ QLabel *resimEtiketi(const QString &kaynak, QSize boyut, QWidget *parent)
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+TForm1::TForm1(QWidget *parent, Kurulum kurulum) : QMainWindow(parent)
 {
-    kur();
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"Korvan Oto B2B Programı"_s);
+    if (kurulum == Kurulum::Hemen)
+        kur();
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::kur()
 {
+    if (m_kuruldu)
+        return;
+    m_kuruldu = true;
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Korvan Oto B2B Programı"_s);
     setWindowIcon(QIcon(u":/ikon/uygulama.svg"_s));

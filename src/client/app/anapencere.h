@@ -32,7 +32,10 @@ class TForm1 : public QMainWindow, public AnaPencereBaglami
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    // When the window is built: at once, or (the program's start) only once the login has
+    // succeeded, so that the login dialog is on screen before the window's many parts are made.
+    enum class Kurulum { Hemen, GiristenSonra };
+    explicit TForm1(QWidget *parent = nullptr, Kurulum kurulum = Kurulum::Hemen);
     ~TForm1() override;
 
     // Titles, session record with the machine fields, the connection, the login,
@@ -134,6 +137,7 @@ private:
     bool m_baslangicBitti = false;
     bool m_bannerYuklendi = false;
     bool m_girisBasarili = false;
+    bool m_kuruldu = false;
 
     QLabel *m_kullanicilbl = nullptr;
     QLabel *m_cariadilbl = nullptr;

@@ -57,7 +57,6 @@ bool TForm1::FormCreate()
 
     m_bagc.setHostName(Config::current().serviceHost);
     m_bagc.setPort(g_servisPortu ? g_servisPortu.load() : Config::kServicePort);
-    m_websitemenu1->setText(Config::current().webSite);
 
     GirisYap();
     if (!m_girisBasarili)
@@ -81,6 +80,8 @@ void TForm1::GirisYap()
         ProgramiSonlandir(0);
         return;
     }
+    kur();
+    m_websitemenu1->setText(Config::current().webSite);
     KullaniciTipiniUygula();
     m_girisBasarili = true;
 }

@@ -18,8 +18,9 @@ namespace korvan::client {
 
 void UygulamaOncesiAyarlar()
 {
-    // The embedded browser shares its drawing context with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No OpenGL context shared with the embedded browser: making one at start loads the GL
+    // driver (and, drawing in software, a compiler) before the login dialog can show. The
+    // browser, a plugin loaded when a web page is first shown, draws without it.
     // Its sandbox cannot start under the administrator account.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -50,7 +51,7 @@ TForm1 *ProgramiBaslat()
     GirisPencereleriniKur();
 
     Tgirisform::setCariSecimi(CariSecimiAc);
-    auto *form = new TForm1;
+    auto *form = new TForm1(nullptr, TForm1::Kurulum::GiristenSonra);
     if (!form->FormCreate()) {
         delete form;
         return nullptr;

@@ -24,7 +24,7 @@ struct OptionDef
     bool whole = false;   // a whole number between min and max
     qint64 min = 0;
     qint64 max = 0;
-    QStringList choices; // when not empty: the only values allowed
+    QStringList choices;  // when not empty: the only values allowed
     bool address = false; // an IPv4 or IPv6 address
 };
 

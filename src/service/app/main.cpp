@@ -62,6 +62,13 @@ const OptionDef kOptions[] = {
     wholeOption(u"rep"_s, u"Representative number for adduser"_s, u"n"_s, 0, 0, kIntMax),
 };
 
+// import and export parse their own options (bridge/bridgecommands.cpp).
+int bridgeCommand(const CommandLine &)
+{
+    const int code = bridge::runBridgeCommand(QCoreApplication::arguments());
+    return code >= 0 ? code : 2;
+}
+
 // One line per command: name, arguments, summary, fewest and most arguments, what it needs, function.
 const CommandDef kCommands[] = {
     {u"serve"_s, {}, u"start the order service (and the web host)"_s, 0, 0, Needs::Database, serveCommand},
@@ -75,6 +82,9 @@ const CommandDef kCommands[] = {
     {u"apply-request"_s, u"<id>"_s, u"set a user's password from a password-change request"_s, 1, 1, Needs::Database, applyRequestCommand},
     {u"backup"_s, u"<file>"_s, u"write a consistent copy of the SQLite database while it is in use"_s, 1, 1, Needs::Nothing, backupCommand},
     {u"restore"_s, u"<file>"_s, u"put a copy back in place (the service stopped; the replaced file is kept)"_s, 1, 1, Needs::Nothing, restoreCommand},
+    // Listed for the help; bridge::runBridgeCommand() runs them with options of their own.
+    {u"import"_s, u"<kind> <file>"_s, u"load the firm's data from CSV (import --help, docs/import.md)"_s, 2, 2, Needs::Database, bridgeCommand},
+    {u"export"_s, u"<kind>"_s, u"orders, requests, payments or import-files out, each once (export --help)"_s, 1, 1, Needs::Database, bridgeCommand},
 };
 // clang-format on
 

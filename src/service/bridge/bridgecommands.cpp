@@ -75,9 +75,9 @@ bool openStore(const QCommandLineParser &p, QString *error)
 int runBridgeCommand(const QStringList &arguments)
 {
     // The command is the first argument that names one; an option's value never does.
-    static const QSet<QString> others = {u"serve"_s,    u"migrate"_s,      u"seed"_s,
-                                         u"bind"_s,     u"adduser"_s,      u"loaddealers"_s,
-                                         u"requests"_s, u"apply-request"_s};
+    static const QSet<QString> others = {
+        u"serve"_s,    u"migrate"_s,       u"seed"_s, u"bind"_s,   u"adduser"_s, u"loaddealers"_s,
+        u"requests"_s, u"apply-request"_s, u"cert"_s, u"backup"_s, u"restore"_s};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         if (a == u"import"_s)

@@ -466,9 +466,12 @@ std::optional<QVariant> Importer::convert(const Use &u, const QString &raw, qint
         return QVariant(t.toString(u"HH:mm:ss"_s));
     }
     case ValueType::PasswordHash: {
-        // Only a stored form of the service's own: "salt$digest" in printable ASCII.
-        static const QRegularExpression form(u"^[0-9A-Za-z./+=-]{8,}\\$[0-9A-Za-z./+=$-]{16,}$"_s);
-        if (!form.match(text).hasMatch())
+        // Only a stored form of the service's own: Argon2id as libsodium writes it, or the
+        // older salted SHA-256 ("salt$digest" in hex), which the service still verifies.
+        static const QRegularExpression argon(
+            u"^\\$argon2id\\$v=[0-9]+\\$m=[0-9]+,t=[0-9]+,p=[0-9]+\\$[A-Za-z0-9+/]+\\$[A-Za-z0-9+/]+$"_s);
+        static const QRegularExpression older(u"^[0-9a-f]{32}\\$[0-9a-f]{64}$"_s);
+        if (!argon.match(text).hasMatch() && !older.match(text).hasMatch())
             return bad(u"servisin biçiminde bir şifre özeti değil (düz şifre dosyaya yazılmaz)"_s);
         return QVariant(text);
     }

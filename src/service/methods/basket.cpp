@@ -3,6 +3,7 @@
 #include "methods/input_limits.h"
 #include "methods/methods.h"
 #include "methods/registry.h"
+#include "methods/text.h"
 #include "store/store.h"
 
 #include <QDateTime>
@@ -15,14 +16,6 @@ using namespace Qt::StringLiterals;
 using wire::ColumnType;
 
 namespace {
-
-constexpr double kMaxQuantity = 1000000;
-
-// A text for a NOT NULL column: never the null string.
-QString nn(const QString &s)
-{
-    return s.isNull() ? u""_s : s;
-}
 
 QString today()
 {

@@ -2,6 +2,7 @@
 #include "methods/catalogue_stock.h"
 #include "methods/methods.h"
 #include "methods/registry.h"
+#include "methods/text.h"
 #include "store/store.h"
 
 #include <QDateTime>
@@ -14,12 +15,6 @@ using stock::Item;
 using stock::ListKind;
 
 namespace {
-
-// A text for a NOT NULL column: never the null string.
-QString nn(const QString &s)
-{
-    return s.isNull() ? u""_s : s;
-}
 
 QByteArray itemsWhere(const CallContext &c, int carino, ListKind kind, const QString &where,
                       const QString &orderBy)

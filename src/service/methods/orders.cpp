@@ -2,6 +2,7 @@
 #include "methods/input_limits.h"
 #include "methods/methods.h"
 #include "methods/registry.h"
+#include "methods/text.h"
 #include "store/store.h"
 
 #include "money.h"
@@ -18,12 +19,6 @@ using wire::ColumnType;
 namespace {
 
 constexpr int kMaxNoteLength = 4000;
-
-// A text for a NOT NULL column: never the null string.
-QString nn(const QString &s)
-{
-    return s.isNull() ? u""_s : s;
-}
 
 // ---- delivery and cargo choices -------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "methods/auth.h"
 #include "methods/methods.h"
 #include "methods/registry.h"
+#include "methods/text.h"
 #include "methods/throttle.h"
 #include "store/store.h"
 #include "store/textfold.h"
@@ -14,12 +15,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kProgramVersion = 6;
-
-// A text for a NOT NULL column: never the null string.
-QString nn(const QString &s)
-{
-    return s.isNull() ? u""_s : s;
-}
 
 QString now()
 {

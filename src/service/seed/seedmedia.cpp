@@ -422,6 +422,7 @@ QByteArray zipArchive(const QList<QPair<QString, QByteArray>> &files)
         const bool store = deflated.size() >= data.size();
         const QByteArray &body = store ? data : deflated;
         const quint32 offset = quint32(out.size());
+        const quint32 plainSize = quint32(data.size()); // a lambda may not name a binding
         auto header = [&](QByteArray &b, bool centralEntry) {
             put32(b, centralEntry ? 0x02014b50 : 0x04034b50);
             if (centralEntry)
@@ -433,7 +434,7 @@ QByteArray zipArchive(const QList<QPair<QString, QByteArray>> &files)
             put16(b, dosDate);
             put32(b, crc);
             put32(b, quint32(body.size()));
-            put32(b, quint32(data.size()));
+            put32(b, plainSize);
             put16(b, quint32(fname.size()));
             put16(b, 0); // extra
             if (centralEntry) {

@@ -119,6 +119,20 @@ void keepLargeAllocations()
 #endif
 }
 
+// Each connection's write buffer takes whole chunks of 16 KiB, and with the thresholds above
+// what a crowd of short connections (an attack, a morning rush) leaves free stays with the
+// process for good. Once many have come and no call runs, the free memory goes back to the
+// system; at most every few seconds, as trimming walks every heap.
+constexpr int kTrimAfterConnections = 1000;
+constexpr qint64 kTrimEveryMs = 5000;
+
+void returnFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 struct Server::Connection
@@ -260,6 +274,7 @@ bool Server::admit(Connection *c, const QString &address)
 
 void Server::incomingConnection(qintptr socketDescriptor)
 {
+    ++m_acceptedSinceTrim;
     QSslSocket *ssl = m_tls ? new QSslSocket(this) : nullptr;
     QTcpSocket *socket = ssl ? ssl : new QTcpSocket(this);
     if (!socket->setSocketDescriptor(socketDescriptor)) {
@@ -297,6 +312,7 @@ void Server::incomingConnection(qintptr socketDescriptor)
     c->frameStartMs = c->lastActivityMs;
     m_connections.insert(c->id, c);
     metrics::setOpenConnections(m_connections.size());
+    m_openPeak = qMax(m_openPeak, m_connections.size());
     if (fromProxy) {
         c->awaitsProxyHeader = true;
     } else {
@@ -575,6 +591,16 @@ void Server::sweep()
         drop(c);
     for (Connection *c : gone)
         drop(c);
+    // Once the crowd has gone: no call running, half the connections of its peak closed.
+    const qsizetype open = m_connections.size();
+    m_openPeak = qMax(m_openPeak, open);
+    if (m_acceptedSinceTrim >= kTrimAfterConnections && m_calls == 0 && open <= m_openPeak / 2 &&
+        now - m_lastTrimMs >= kTrimEveryMs) {
+        returnFreeMemory();
+        m_acceptedSinceTrim = 0;
+        m_openPeak = open;
+        m_lastTrimMs = now;
+    }
 }
 
 } // namespace korvan::service

@@ -99,6 +99,9 @@ private:
     int m_calls = 0;       // calls handed to the pool and not yet answered
     bool m_starved = false;
     bool m_stopping = false;
+    qint64 m_acceptedSinceTrim = 0; // connections accepted since free memory went back
+    qint64 m_lastTrimMs = 0;
+    qsizetype m_openPeak = 0; // most connections open at once since then
 };
 
 } // namespace korvan::service

@@ -3,8 +3,14 @@
 
 #include "widgets/webgorunum.h"
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QOpenGLContext>
 #include <QWebEngineView>
+
+// QtGui's own setter of the context every OpenGL context of the program shares with (what
+// Qt::AA_ShareOpenGLContexts makes at start, exported by QtGui 6 for its modules).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace korvan::client {
 
@@ -15,6 +21,20 @@ class WebEngineEklentisi : public QObject, public WebGorunumEklentisi
     Q_INTERFACES(korvan::client::WebGorunumEklentisi)
 
 public:
+    WebEngineEklentisi()
+    {
+        // WebEngine needs a context to share with before its first view. The program does not
+        // make one at start (it costs the login dialog its start-up time), so the plugin makes
+        // it when it is loaded, before any view; the browser then draws in software.
+        if (!QOpenGLContext::globalShareContext()) {
+            auto *ortak = new QOpenGLContext(QCoreApplication::instance());
+            if (ortak->create())
+                qt_gl_set_global_share_context(ortak);
+            else
+                delete ortak;
+        }
+    }
+
     QWidget *gorunumOlustur(QWidget *parent) override { return new QWebEngineView(parent); }
     void yukle(QWidget *gorunum, const QUrl &adres) override
     {
