@@ -63,6 +63,34 @@ QString normalisedPin(const QString &pin)
     return p;
 }
 
+namespace {
+
+// Why a certificate was refused, in the words the user reads.
+QString reason(const QSslError &e)
+{
+    switch (e.error()) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return u"sertifikayı tanınan bir sertifika yetkilisi imzalamamış"_s;
+    case QSslError::HostNameMismatch:
+        return u"sertifika bu adres için verilmemiş"_s;
+    case QSslError::CertificateExpired:
+        return u"sertifikanın süresi dolmuş"_s;
+    case QSslError::CertificateNotYetValid:
+        return u"sertifika henüz geçerli değil"_s;
+    case QSslError::CertificateRevoked:
+        return u"sertifika iptal edilmiş"_s;
+    default:
+        return e.errorString();
+    }
+}
+
+} // namespace
+
 void Channel::openTls()
 {
     const QString where = u"%1:%2"_s.arg(m_endpoint.host).arg(m_endpoint.port);
@@ -92,7 +120,7 @@ void Channel::openTls()
         const QString err = ssl->errorString();
         close();
         if (!errors.isEmpty())
-            throw untrusted(errors.first().errorString());
+            throw untrusted(reason(errors.first()));
         throw TransportError(u"Bağlantı kurulamadı: %1"_s.arg(err));
     }
     if (!pin.isEmpty()) {

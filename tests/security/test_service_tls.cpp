@@ -1,6 +1,7 @@
 // The order port over TLS: the client's checks of the service's certificate (an authority made
 // here, a wrong host, an expired certificate, a self-signed one with and without its pin), a
-// plain caller refused, and a new certificate taken by new connections while old ones go on.
+// plain caller refused, the web host on the same certificate, and a new certificate taken by
+// new connections while old ones go on.
 
 #include "catalogue.h"
 #include "channel.h"
@@ -9,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -113,7 +117,6 @@ private slots:
         serve(u"valid"_s);
         test::ServiceOptions o;
         o.seed = false;
-        o.web = false;
         o.extraArgs = {u"--tls-cert"_s, path(u"served.crt"_s), u"--tls-key"_s,
                        path(u"served.key"_s)};
         m_service = std::make_unique<test::ServiceProcess>(o);
@@ -176,6 +179,32 @@ private slots:
         raw.write(wire::encodeFrame(R"({"method":"TServerMethods1.EchoString","params":["x"]})"));
         raw.waitForReadyRead(3000);
         QVERIFY(!raw.readAll().contains("\"result\""));
+    }
+
+    // The web host speaks TLS with the same certificate, and answers no plain HTTP.
+    void webHostSpeaksTls()
+    {
+        serve(u"valid"_s);
+        QSslSocket s;
+        QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+        c.setCaCertificates(QSslCertificate::fromPath(path(u"ca.crt"_s)));
+        s.setSslConfiguration(c);
+        s.connectToHostEncrypted(u"127.0.0.1"_s, m_service->webPort());
+        QVERIFY2(s.waitForEncrypted(5000), qPrintable(s.errorString()));
+        s.write("GET /ip.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        QByteArray answer;
+        while (s.waitForReadyRead(3000))
+            answer += s.readAll();
+        answer += s.readAll();
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+        QVERIFY(answer.mid(answer.indexOf("\r\n\r\n")).contains("127.0.0.1"));
+
+        QTcpSocket plain;
+        plain.connectToHost(u"127.0.0.1"_s, m_service->webPort());
+        QVERIFY(plain.waitForConnected(2000));
+        plain.write("GET /ip.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        plain.waitForReadyRead(2000);
+        QVERIFY(!plain.readAll().contains("127.0.0.1"));
     }
 
     void reloadServesNewConnectionsWhileOldOnesGoOn()

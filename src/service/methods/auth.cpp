@@ -11,6 +11,8 @@
 
 #include <sodium.h>
 
+#include <atomic>
+
 namespace korvan::service::auth {
 
 using service::InternalError;
@@ -106,9 +108,21 @@ bool isArgon2id(const QString &stored)
 
 } // namespace
 
+// Sessions that can no longer be used go now and then, with a login.
+static void pruneSessions(qint64 now)
+{
+    static std::atomic<qint64> last{0};
+    qint64 was = last.load();
+    if (now - was < 3600 * 1000 || !last.compare_exchange_strong(was, now))
+        return;
+    exec(u"DELETE FROM sessions WHERE last_used_ms < ? OR (ended_ms > 0 AND ended_ms < ?)"_s,
+         {now - kSessionIdleSecs * 1000, now - 3600 * 1000});
+}
+
 QString issueToken(int userId, const QString &computerId, const QString &passwordHash)
 {
     const qint64 now = nowMs();
+    pruneSessions(now);
     const auto row = firstRow(u"INSERT INTO sessions(user_id, computer_id, password_tag, "
                               "created_ms, last_used_ms) VALUES (?, ?, ?, ?, ?) RETURNING id"_s,
                               {userId, computerId.left(200), passwordTag(passwordHash), now, now});

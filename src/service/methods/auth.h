@@ -39,8 +39,8 @@ bool verifyPassword(const QString &password, const QString &stored);
 bool needsRehash(const QString &stored);
 
 // Argon2id's cost: passes over the memory and the memory itself.
-inline constexpr unsigned long long kHashOpsLimit = 3;
-inline constexpr size_t kHashMemLimit = size_t(64) * 1024 * 1024;
+inline constexpr unsigned long long kHashOpsLimit = 2;
+inline constexpr size_t kHashMemLimit = size_t(32) * 1024 * 1024;
 // Checks running at once: each holds kHashMemLimit of memory.
 inline constexpr int kConcurrentHashes = 4;
 

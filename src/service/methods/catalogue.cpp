@@ -43,7 +43,7 @@ QByteArray campaignItems(const CallContext &c, int carino, int satici)
 
 QByteArray searchTable(const CallContext &c, const QString &kod, int carino)
 {
-    return stock::searchTableText(kod, stock::customerTerms(c, carino));
+    return stock::searchTableText(kod, c, carino);
 }
 
 void registerSearch(Registry &r)

@@ -1,5 +1,8 @@
 #include "methods/catalogue_search.h"
 
+#include "domain/serviceerror.h"
+#include "methods/context.h"
+
 #include "store/store.h"
 #include "store/textfold.h"
 
@@ -62,14 +65,23 @@ QString likeBind(Dialect dialect)
 
 } // namespace
 
-int searchLimit()
+namespace {
+
+// The row cap from the settings row's value (null when there is none).
+int limitFrom(const QVariant &setting)
 {
-    const QVariant v = scalar(u"SELECT value FROM settings WHERE name = 'search_limit'"_s);
-    if (const int n = positive(v.toString()))
+    if (const int n = positive(setting.toString()))
         return n;
     if (const int n = positive(qEnvironmentVariable("KORVAN_SEARCH_LIMIT")))
         return n;
     return kDefaultLimit;
+}
+
+} // namespace
+
+int searchLimit()
+{
+    return limitFrom(scalar(u"SELECT value FROM settings WHERE name = 'search_limit'"_s));
 }
 
 SearchSql pilotSql(const QString &rawText, Dialect dialect)
@@ -228,12 +240,29 @@ constexpr RowCursor::Statement kRankingStatement = RowCursor::Statement::Kept;
 
 } // namespace
 
-QByteArray searchTableText(const QString &rawText, const CustomerTerms &terms)
+QByteArray searchTableText(const QString &rawText, const CallContext &ctx, int carino)
 {
     if (Store::dialect() != Dialect::Postgres)
-        return itemTableText(search(rawText), terms, ListKind::Stock);
-    const int limit = searchLimit();
-    const SearchSql ranking = postgresRanking(rawText, limit, 0);
+        return itemTableText(search(rawText), customerTerms(ctx, carino), ListKind::Stock);
+    // A round trip to the server costs more than these small reads: the row cap, the
+    // customer's discounts and the pilot count come in one statement, read afresh on every call.
+    const SearchSql pilot = pilotSql(rawText, Dialect::Postgres);
+    const auto row = firstRow(u"SELECT (SELECT value FROM settings WHERE name = 'search_limit'), "
+                              "c.discount1, c.discount2, c.discount3, c.discount4, "_s +
+                                  (pilot.sql.isEmpty() ? u"0"_s : u"("_s + pilot.sql + u')') +
+                                  u" FROM (SELECT 1) one LEFT JOIN customers c ON c.carino = ?"_s,
+                              pilot.binds + QVariantList{carino});
+    if (!row)
+        throw InternalError(u"search settings not read"_s);
+    CustomerTerms terms;
+    terms.carino = carino;
+    terms.campaigns = ctx.caller().userType != 4;
+    if (carino != 0)
+        for (int i = 0; i < 4; ++i)
+            terms.discounts[i] = std::clamp(row->at(1 + i).toDouble(), 0.0, 100.0);
+    const int limit = limitFrom(row->at(0));
+    const SearchSql ranking =
+        rankingSql(rawText, limit, 0, Dialect::Postgres, itemColumnsSql(), row->at(5).toLongLong());
     if (ranking.sql.isEmpty())
         return itemTableText({}, terms, ListKind::Stock);
     return queryItemTableText(ranking.sql, ranking.binds, terms, ListKind::Stock,

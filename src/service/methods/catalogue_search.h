@@ -21,8 +21,9 @@ struct SearchOptions
 };
 
 QList<Item> search(const QString &text, const SearchOptions &options = {});
-// The stock grid table of a search's first searchLimit() rows.
-QByteArray searchTableText(const QString &text, const CustomerTerms &terms);
+// The stock grid table of a search's first searchLimit() rows, priced for customer carino
+// (customerTerms()).
+QByteArray searchTableText(const QString &text, const CallContext &ctx, int carino);
 
 // The ranking query of a search: item numbers in the order shown, at most limit after offset.
 // Empty sql when the text holds nothing to search for. Apart for reading its query plan.
