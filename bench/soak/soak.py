@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Soak run of a korvan-service: mixed traffic for a long time while its resident memory is
-sampled. Start a seeded service first (korvan-service serve ...), then
+sampled. Start a seeded service with load dealers first, e.g.
+
+    korvan-service seed --data soak --items 2000 && korvan-service loaddealers 50 --data soak
+    korvan-service serve --data soak --port 9090 --web-port 0 &
+
+and then
 
     bench/soak/soak.py --port 9090 --pid PID --minutes 60
 
@@ -8,8 +13,9 @@ Traffic, from --workers threads: a dealer's day (login, search, basket, the bask
 echo calls, malformed frames (a valid length and a body that is not JSON), frames over the
 limit, connections that open and stay idle until the service closes them, and crowds of
 short connections beyond the per-address cap (refused "busy"). Every minute it prints the
-service's resident memory; at the end, the growth from the tenth minute (or the first
-sample after a tenth of the run) to the end, which should stay within 10 %.
+service's resident memory; at the end, the average of the last third of the samples taken
+after the first ten minutes (a tenth of a shorter run) against the first third, which
+should stay within 10 %.
 """
 import argparse, json, random, socket, struct, threading, time
 
@@ -134,13 +140,18 @@ def main():
               flush=True)
     for t in threads:
         t.join(timeout=150)
-    settle = next((s for s in samples if s[0] >= min(10, a.minutes / 10)), samples[0])
-    last = samples[-1]
-    growth = 100.0 * (last[1] - settle[1]) / settle[1]
+    # One sample lands in a crowd, the next between two: compare averages, not single samples.
+    settled = [kib for minute, kib in samples if minute >= min(10, a.minutes / 10)] or \
+        [kib for _, kib in samples]
+    third = max(1, len(settled) // 3)
+    early = sum(settled[:third]) / third
+    late = sum(settled[-third:]) / third
+    growth = 100.0 * (late - early) / early
     print(f"jobs: {counts}")
     print(f"failed: {errors}")
-    print(f"resident memory: {settle[1]} KiB at {settle[0]} min, {last[1]} KiB at the end: "
-          f"{growth:+.1f} % ({'flat' if abs(growth) <= 10 else 'NOT flat'} within 10 %)")
+    print(f"resident memory after settling: {min(settled)}..{max(settled)} KiB; first third "
+          f"{early:.0f} KiB, last third {late:.0f} KiB: {growth:+.1f} % "
+          f"({'flat' if abs(growth) <= 10 else 'NOT flat'} within 10 %)")
 
 if __name__ == "__main__":
     main()
