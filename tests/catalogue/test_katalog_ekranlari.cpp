@@ -467,10 +467,11 @@ private slots:
                      {u"MIKTAR"_s, wire::ColumnType::Double, 0},
                      {u"TUTAR"_s, wire::ColumnType::Double, 0},
                      {u"INDIRIMTUTAR"_s, wire::ColumnType::Double, 0},
-                     {u"NETTUTAR"_s, wire::ColumnType::Double, 0}};
-        t.rows = {{1, 1, QDate(2024, 5, 1), 2.0, 100.0, 10.0, 90.0},
-                  {2, 1, QDate(2024, 5, 1), 1.0, 50.0, 5.0, 45.0},
-                  {3, 0, QDate(2024, 5, 2), 4.0, 1000.0, 0.0, 1000.0}};
+                     {u"NETTUTAR"_s, wire::ColumnType::Double, 0},
+                     {u"KDV"_s, wire::ColumnType::Double, 0}};
+        t.rows = {{1, 1, QDate(2024, 5, 1), 2.0, 100.0, 10.0, 90.0, 18.0},
+                  {2, 1, QDate(2024, 5, 1), 1.0, 50.0, 5.0, 45.0, 18.0},
+                  {3, 0, QDate(2024, 5, 2), 4.0, 1000.0, 0.0, 1000.0, 20.0}};
         DataSet &sepet = w->katalog().sepet->veri();
         sepet.loadFromTable(t);
         FloatFormatla(sepet);

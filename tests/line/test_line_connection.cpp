@@ -174,6 +174,8 @@ private slots:
         QVERIFY(client::BaglantiAc(conn, 0));
         const wire::Channel *first = &conn.channel();
         QCOMPARE(echo(conn, u"bir"_s), u"bir"_s);
+        // What a connection has received after one answer: a kept one has received more.
+        const qint64 oneAnswer = conn.channel().bytesReceived();
         conn.close();
 
         QVERIFY(client::BaglantiAc(conn, 0));
@@ -204,9 +206,11 @@ private slots:
         QString err;
         QVERIFY2(m_service.restart(&err), qPrintable(err));
 
+        // A new connection (the freed channel's memory may be handed out again, so its
+        // address says nothing).
         QVERIFY(client::BaglantiAc(conn, 0));
-        QVERIFY(&conn.channel() != first);
-        QCOMPARE(echo(conn, u"üç"_s), u"üç"_s);
+        QCOMPARE(echo(conn, u"bir"_s), u"bir"_s);
+        QCOMPARE(conn.channel().bytesReceived(), oneAnswer);
         conn.close();
         m_dealer =
             TestSession::login(m_service.endpoint(), u"DEMO-BAYI-01"_s, u"bayi1"_s, u"1234"_s);

@@ -622,6 +622,8 @@ private slots:
         QFETCH(int, stokno);
         add(m_dealer, kCustomer, kPads, 1);
         const wire::CallOutcome o = m_dealer.call(method, inputs);
+        if (method == u"CikisGonder"_s) // logging out ends the session: the next tests need one
+            m_dealer = m_fx.login(kDealer);
         if (!stokno)
             return;
         const QJsonObject value = o.values.last().toObject();
