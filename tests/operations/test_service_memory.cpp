@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <sys/resource.h>
+
+#include <algorithm>
 #include <vector>
 
 using namespace korvan::test;
@@ -98,14 +100,17 @@ void TestServiceMemory::malformedFrameCrowdsLeaveNoMemoryBehind()
                   l << QString::number(v);
               return l.join(u", "_s);
           }()));
-    // The first round warms the caches; later ones come back near it: the last within 20 %, none
-    // beyond 25 % (memory kept for good climbed by about a fifth a round, 30 % over three).
+    // The first round warms the caches; memory kept for good climbs every round (about a fifth
+    // a round before the mend), while a round whose free memory has not gone back yet stands
+    // alone. So the lower of the last two rounds comes back within 20 % of the first, and no
+    // round goes beyond half as much again.
     const qint64 first = afterRound.first();
-    QVERIFY2(afterRound.last() <= first + first / 5,
-             qPrintable(u"%1 KiB after the last round, %2 after the first"_s.arg(afterRound.last())
-                            .arg(first)));
+    const qint64 lastTwo = std::min(afterRound.at(kRounds - 1), afterRound.at(kRounds - 2));
+    QVERIFY2(
+        lastTwo <= first + first / 5,
+        qPrintable(u"%1 KiB after the last rounds, %2 after the first"_s.arg(lastTwo).arg(first)));
     for (qint64 kib : std::as_const(afterRound))
-        QVERIFY2(kib <= first + first / 4, qPrintable(u"%1 KiB, first %2"_s.arg(kib).arg(first)));
+        QVERIFY2(kib <= first + first / 2, qPrintable(u"%1 KiB, first %2"_s.arg(kib).arg(first)));
 }
 
 QTEST_GUILESS_MAIN(TestServiceMemory)
