@@ -1,6 +1,7 @@
 #include "server/server.h"
 
 #include "catalogue.h"
+#include "domain/filelimit.h"
 #include "frame.h"
 #include "methods/auth.h"
 #include "methods/metrics.h"
@@ -12,8 +13,6 @@
 #include <QHostAddress>
 #include <QSslSocket>
 #include <QTcpSocket>
-
-#include <sys/resource.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -90,21 +89,6 @@ int systemBacklog()
             return n;
     }
     return 4096;
-}
-
-// Raises the open-file limit to what the system allows; returns the new soft limit.
-qint64 raiseFileLimit()
-{
-    rlimit rl{};
-    if (getrlimit(RLIMIT_NOFILE, &rl) != 0)
-        return 1024;
-    if (rl.rlim_cur < rl.rlim_max) {
-        rlimit want = rl;
-        want.rlim_cur = rl.rlim_max;
-        if (setrlimit(RLIMIT_NOFILE, &want) == 0)
-            rl = want;
-    }
-    return rl.rlim_cur == RLIM_INFINITY ? qint64(1) << 20 : qint64(rl.rlim_cur);
 }
 
 // Large answers (a representative's 20,000 customers are some megabytes of text, copied a

@@ -1,5 +1,6 @@
 #include "web/webhost.h"
 
+#include "domain/filelimit.h"
 #include "web/webroutes.h"
 
 #include <QFile>
@@ -13,7 +14,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -291,21 +291,6 @@ QString gnutlsError(int code)
     return QString::fromUtf8(gnutls_strerror(code));
 }
 
-// Raises the open-file limit to what the system allows; returns the new soft limit.
-qint64 openFileLimit()
-{
-    rlimit rl{};
-    if (getrlimit(RLIMIT_NOFILE, &rl) != 0)
-        return 1024;
-    if (rl.rlim_cur < rl.rlim_max) {
-        rlimit want = rl;
-        want.rlim_cur = rl.rlim_max;
-        if (setrlimit(RLIMIT_NOFILE, &want) == 0)
-            rl = want;
-    }
-    return rl.rlim_cur == RLIM_INFINITY ? qint64(1) << 20 : qint64(rl.rlim_cur);
-}
-
 } // namespace
 
 bool WebHost::Impl::loadCredentials(QString *error)
@@ -572,7 +557,7 @@ bool WebHost::start(QString *error)
     // database and files, is the web host's, up to 16384.
     unsigned limit = unsigned(d->options.maxConnections);
     if (limit == 0)
-        limit = unsigned(std::clamp<qint64>(openFileLimit() - 8192 - 1024, 256, 16384));
+        limit = unsigned(std::clamp<qint64>(raiseFileLimit() - 8192 - 1024, 256, 16384));
     d->maxConnections = limit;
 
     // ITC: addConnection() wakes the threads.
