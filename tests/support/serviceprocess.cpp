@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -60,8 +61,27 @@ QString ServiceProcess::serviceBinary()
     return env.isEmpty() ? u"korvan-service"_s : env;
 }
 
+// A free port below the kernel's range of ephemeral ports: a service killed by a test keeps its
+// ports when it is started again, and in the meantime every outgoing connection (the client's
+// retries among them) takes its local port from that range, so a port from it may be gone.
 quint16 ServiceProcess::freePort()
 {
+    int ephemeralLow = 32768;
+    QFile range(u"/proc/sys/net/ipv4/ip_local_port_range"_s);
+    if (range.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int low =
+            QString::fromLatin1(range.readAll()).simplified().section(u' ', 0, 0).toInt(&ok);
+        if (ok)
+            ephemeralLow = low;
+    }
+    constexpr int kLowest = 10000;
+    for (int attempt = 0; ephemeralLow > kLowest && attempt < 100; ++attempt) {
+        const auto port = quint16(QRandomGenerator::global()->bounded(kLowest, ephemeralLow));
+        QTcpServer s;
+        if (s.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
     QTcpServer s;
     s.listen(QHostAddress::LocalHost, 0);
     return s.serverPort();
