@@ -29,6 +29,7 @@ const OptionDef kOptions[] = {
     wholeOption(u"port"_s, u"Service port"_s, u"port"_s, 9090, 1, 65535),
     addressOption(u"bind"_s, u"Address to listen on"_s, u"address"_s, u"127.0.0.1"_s),
     wholeOption(u"web-port"_s, u"Web host port (0 = no web host)"_s, u"port"_s, 8080, 0, 65535),
+    wholeOption(u"loops"_s, u"Event loops serving the order port (0 = one per CPU core)"_s, u"n"_s, 0, 0, 1024),
     wholeOption(u"workers"_s, u"Worker threads"_s, u"n"_s, 32, 1, 4096),
     wholeOption(u"frame-limit"_s, u"Largest request frame in bytes"_s, u"bytes"_s, ServerOptions{}.frameLimit, 1024, kIntMax),
     wholeOption(u"pre-auth-frame-limit"_s, u"Largest request frame before a call is authenticated"_s, u"bytes"_s, ServerOptions{}.preAuthFrameLimit, 1024, kIntMax),

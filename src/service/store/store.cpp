@@ -64,6 +64,7 @@ struct ThreadConnection
     }
 };
 thread_local ThreadConnection t_connection;
+thread_local bool t_mayWait = true;
 
 Config config()
 {
@@ -126,7 +127,8 @@ QSqlDatabase Store::db()
     if (c.dialect == Dialect::Sqlite) {
         d = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         d.setDatabaseName(c.sqlitePath);
-        d.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
+        d.setConnectOptions(t_mayWait ? u"QSQLITE_BUSY_TIMEOUT=10000"_s
+                                      : u"QSQLITE_BUSY_TIMEOUT=0"_s);
     } else {
         d = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
         d.setHostName(c.pgUrl.host().isEmpty() ? u"127.0.0.1"_s : c.pgUrl.host());
@@ -160,6 +162,16 @@ void Store::closeThreadConnection()
     }
     QSqlDatabase::removeDatabase(t_connection.name);
     t_connection.name.clear();
+}
+
+void Store::setThreadMayWait(bool mayWait)
+{
+    t_mayWait = mayWait;
+}
+
+bool Store::threadMayWait()
+{
+    return t_mayWait;
 }
 
 QString dialectSql(const QString &sql, Dialect d)
@@ -371,6 +383,8 @@ bool isContention(const QSqlError &e)
 
 Transaction::Transaction(QSqlDatabase db) : m_db(db)
 {
+    if (!t_mayWait)
+        throw WouldWait{};
     if (t_tx.depth > 0) {
         m_savepoint = u"k%1"_s.arg(++t_tx.savepoints);
         run(m_db, u"SAVEPOINT "_s + m_savepoint);

@@ -33,6 +33,18 @@ public:
     static QByteArray secret();
     // Closes the calling thread's connection (used by tools before exiting).
     static void closeThreadConnection();
+    // For a thread that must never wait on the database (an event loop serving connections):
+    // its SQLite connection does not wait for locks, and any transaction that writes throws
+    // WouldWait. Set before the thread's first use of the database.
+    static void setThreadMayWait(bool mayWait);
+    static bool threadMayWait();
+};
+
+// Thrown on a thread that may not wait, where the work would write or wait for a lock: the
+// call is to run again where waiting is allowed. Deliberately no ServiceError, so that
+// nothing on the way mistakes it for a failure to report or to ignore.
+struct WouldWait
+{
 };
 
 // Rolls back unless commit() was called. On SQLite a transaction is begun as
