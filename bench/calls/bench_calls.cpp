@@ -422,7 +422,9 @@ int main(int argc, char *argv[])
         qputenv("QT_NO_GLIB", noGlib);
         auto svc = std::make_unique<bench::ServiceProcess>(
             bin, db,
-            QStringList{u"--workers"_s, p.value(u"workers"_s), u"--loops"_s, p.value(u"loops"_s)});
+            QStringList{u"--workers"_s, p.value(u"workers"_s)} +
+                (p.isSet(u"loops"_s) ? QStringList{u"--loops"_s, p.value(u"loops"_s)}
+                                     : QStringList{}));
         const bool ok = bench::startService(*svc);
         if (noGlibWasSet)
             qputenv("QT_NO_GLIB", noGlibBefore);
