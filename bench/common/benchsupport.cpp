@@ -331,7 +331,7 @@ Session login(const wire::Endpoint &endpoint, const QString &computerId, const Q
                                              {}, wire::Login{user, password});
     if (r.auth.isEmpty())
         throw wire::RemoteError(u"login refused for %1 on %2"_s.arg(user, computerId));
-    return {r.auth, r.values.last().toObject()};
+    return {r.auth, r.values.last().toObject(), computerId};
 }
 
 } // namespace korvan::bench

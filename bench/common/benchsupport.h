@@ -116,6 +116,7 @@ struct Session
 {
     QString token;
     QJsonObject record; // the TSonucBilgisi of the login
+    QString computer;   // the computer identifier the token was issued to
 };
 // Logs in with BuyukGetir; throws wire::RemoteError when the login is refused.
 Session login(const wire::Endpoint &endpoint, const QString &computerId, const QString &user,

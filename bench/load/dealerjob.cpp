@@ -20,20 +20,22 @@ struct Session
 {
     wire::Endpoint endpoint;
     QString token;
+    QString computer;
     wire::TSonucBilgisi record;
 };
 
 // One call on a fresh connection; the outcome or a RemoteError/TransportError.
 wire::CallOutcome call(const wire::Endpoint &e, const QString &method, const QJsonArray &inputs,
                        const QString &token = {},
-                       const std::optional<wire::Login> &login = std::nullopt)
+                       const std::optional<wire::Login> &login = std::nullopt,
+                       const QString &computer = {})
 {
     const wire::MethodDef *def = wire::findMethod(method);
     if (!def)
         throw std::runtime_error("unknown method");
     wire::Channel ch(e);
     ch.open();
-    return wire::invoke(ch, *def, inputs, token, login);
+    return wire::invoke(ch, *def, inputs, token, login, computer);
 }
 
 wire::Table tableOf(const wire::CallOutcome &o)
@@ -47,9 +49,10 @@ wire::Table tableOf(const wire::CallOutcome &o)
 
 Session login(const wire::Endpoint &e, int n)
 {
-    const auto r = call(e, u"BuyukGetir"_s, {u"YUK-%1"_s.arg(n)}, {},
-                        wire::Login{u"YUK%1"_s.arg(n), u"1234"_s});
-    Session s{e, r.auth, {}};
+    const QString computer = u"YUK-%1"_s.arg(n);
+    const auto r =
+        call(e, u"BuyukGetir"_s, {computer}, {}, wire::Login{u"YUK%1"_s.arg(n), u"1234"_s});
+    Session s{e, r.auth, computer, {}};
     s.record.fromJson(r.values.last().toObject());
     if (s.token.isEmpty())
         throw std::runtime_error("login refused");
@@ -62,11 +65,15 @@ World discoverWorld(const wire::Endpoint &e)
 {
     const Session s = login(e, 1);
     World w;
-    w.delivery = tableOf(call(e, u"TeslimVer"_s, {}, s.token)).value(0, u"SIRANO"_s).toInt();
-    const wire::Table kinds = tableOf(call(e, u"KargoVer"_s, {}, s.token));
+    w.delivery = tableOf(call(e, u"TeslimVer"_s, {}, s.token, std::nullopt, s.computer))
+                     .value(0, u"SIRANO"_s)
+                     .toInt();
+    const wire::Table kinds =
+        tableOf(call(e, u"KargoVer"_s, {}, s.token, std::nullopt, s.computer));
     for (int r = 0; r < kinds.rowCount() && !w.cargoCompany; ++r) {
         const int kind = kinds.value(r, u"SIRANO"_s).toInt();
-        const wire::Table firms = tableOf(call(e, u"KargolarVer"_s, {kind}, s.token));
+        const wire::Table firms =
+            tableOf(call(e, u"KargolarVer"_s, {kind}, s.token, std::nullopt, s.computer));
         if (firms.rowCount() > 0) {
             w.cargoKind = kind;
             w.cargoCompany = firms.value(0, u"SIRANO"_s).toInt();
@@ -74,8 +81,8 @@ World discoverWorld(const wire::Endpoint &e)
     }
     w.searchTexts = {u"FREN"_s, u"BALATA"_s, u"FİLTRE"_s, u"AMORTİSÖR"_s, u"YAĞ"_s};
     for (const QString &text : std::as_const(w.searchTexts)) {
-        const wire::Table t =
-            tableOf(call(e, u"StokAraGetir"_s, {text, s.record.toJson()}, s.token));
+        const wire::Table t = tableOf(call(e, u"StokAraGetir"_s, {text, s.record.toJson()}, s.token,
+                                           std::nullopt, s.computer));
         for (int r = 0; r < t.rowCount() && w.items.size() < 200; ++r)
             w.items.append(t.value(r, u"STOK_STOKNO"_s).toInt());
     }
@@ -120,7 +127,8 @@ bool placeOrder(const Session &s, const World &w, QRandomGenerator &rng, int sea
         timed(
             u"StokAraGetir"_s,
             [&] {
-                tableOf(call(e, u"StokAraGetir"_s, {text, s.record.toJson()}, s.token));
+                tableOf(call(e, u"StokAraGetir"_s, {text, s.record.toJson()}, s.token, std::nullopt,
+                             s.computer));
             },
             report);
         return true;
@@ -140,14 +148,16 @@ bool placeOrder(const Session &s, const World &w, QRandomGenerator &rng, int sea
                 call(e, u"SepetEkle2"_s,
                      {s.record.toJson(), carino, stokno, u""_s, u""_s, double(1 + rng.bounded(5)),
                       20.0, 1.0, 0.0, s.record.Sirano(), 0, 0.0, 0.0, 0.0},
-                     s.token);
+                     s.token, std::nullopt, s.computer);
             },
             report);
     }
     if (!pause())
         return false;
     timed(
-        u"SepetVer2"_s, [&] { tableOf(call(e, u"SepetVer2"_s, {carino}, s.token)); }, report);
+        u"SepetVer2"_s,
+        [&] { tableOf(call(e, u"SepetVer2"_s, {carino}, s.token, std::nullopt, s.computer)); },
+        report);
     if (added == 0 || !pause())
         return false;
     bool ordered = false;
@@ -157,7 +167,7 @@ bool placeOrder(const Session &s, const World &w, QRandomGenerator &rng, int sea
             ordered = call(e, u"SiparisKaydet"_s,
                            {s.record.toJson(), carino, w.delivery, w.cargoKind, u"yük denemesi"_s,
                             s.record.Sirano(), w.cargoCompany},
-                           s.token)
+                           s.token, std::nullopt, s.computer)
                           .values.last()
                           .toBool();
         },
