@@ -89,6 +89,20 @@ const CommandDef kCommands[] = {
 };
 // clang-format on
 
+QtMessageHandler g_previousHandler = nullptr;
+
+// Starting the offscreen platform looks for a desktop session's socket in the runtime folder,
+// which a command run from a root shell or through runuser has not (or has, but another
+// account's). The service needs no such folder, so Qt's warnings about it are not printed.
+void withoutRuntimeFolderWarnings(QtMsgType type, const QMessageLogContext &context,
+                                  const QString &message)
+{
+    if (message.startsWith(u"QStandardPaths: "_s))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -100,7 +114,9 @@ int main(int argc, char *argv[])
     // operator's own QT_NO_GLIB (even empty, which brings glib back) is left as it is.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
+    g_previousHandler = qInstallMessageHandler(withoutRuntimeFolderWarnings);
     QGuiApplication app(argc, argv);
+    qInstallMessageHandler(g_previousHandler);
     QCoreApplication::setApplicationName(u"korvan-service"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVAN_VERSION));
     std::signal(SIGPIPE, SIG_IGN);
