@@ -1,15 +1,16 @@
 // The import of a large catalogue.
 //
 //   korvan-bench-import [--db postgresql://...] [--items 1000000] [--dealers 64] [--flat-out]
-//                       [--only-loads] [--skip-again]
+//                       [--changed 100] [--only-loads] [--skip-again]
 //
 // Writes a CSV file of N items as a firm's accounting program would, then on a demo
 // database (2,000 seeded items, 64 load dealers):
 //   1. loads it (N new items), the time and the importer's peak memory;
 //   2. loads it again (nothing changes);
-//   3. loads it with every price changed while the dealers do their daily job on a running
-//      service, at a person's pace unless --flat-out (see dealerjob.h): the import's time, the
-//      dealers' failed calls and their latency by method, alone and during the import;
+//   3. loads it with every price changed (--changed: a share of them) while the dealers do
+//      their daily job on a running service, at a person's pace unless --flat-out (see
+//      dealerjob.h): the import's time, the dealers' failed calls and their latency by method,
+//      alone and during the import;
 // Without --db a fresh SQLite file is used; a PostgreSQL database is emptied first.
 
 #include "benchsupport.h"
@@ -35,8 +36,8 @@ using bench::out;
 
 namespace {
 
-// The file, in the firm's words; priceStep changes every price.
-bool writeItems(const QString &path, int items, int priceStep)
+// The file, in the firm's words; priceStep changes the price of `percent` in a hundred items.
+bool writeItems(const QString &path, int items, int priceStep, int percent = 100)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -55,7 +56,9 @@ bool writeItems(const QString &path, int items, int priceStep)
         buf += "OE" + QByteArray::number(qint64(i) * 7919 % 100000000) + ',';
         buf += (i % 3 ? "OX" + QByteArray::number(i) : QByteArray()) + ',';
         buf += "YEDEK PARÇA,BİNEK,ADET,";
-        buf += QByteArray::number(10 + (i % 5000) / 10.0 + priceStep, 'f', 2) + ",20,TL,";
+        buf += QByteArray::number(10 + (i % 5000) / 10.0 + (i % 100 < percent ? priceStep : 0), 'f',
+                                  2) +
+               ",20,TL,";
         buf += (i % 50 == 0 ? "1," : "0,") + QByteArray::number(i % 6) + ',' +
                QByteArray::number(i % 40) + ',';
         buf += "869" + QByteArray::number(100000000 + i) + "\r\n";
@@ -134,6 +137,8 @@ int main(int argc, char *argv[])
         {u"only-loads"_s, u"The first two loads only (no service, no dealers)"_s},
         {u"skip-again"_s, u"Leave out the second load (the same file again)"_s},
         {u"flat-out"_s, u"Dealers log in for every order and never pause"_s},
+        {u"changed"_s, u"Share of the items whose price the third load changes"_s, u"percent"_s,
+         u"100"_s},
     });
     p.process(app);
     const QString bin = bench::serviceBinary(p.value(u"service"_s));
@@ -165,7 +170,8 @@ int main(int argc, char *argv[])
     const QString changed = dir.filePath(u"items-changed.csv"_s);
     QElapsedTimer t;
     t.start();
-    if (!writeItems(file, items, 0) || !writeItems(changed, items, 1)) {
+    const int percent = std::clamp(p.value(u"changed"_s).toInt(), 0, 100);
+    if (!writeItems(file, items, 0) || !writeItems(changed, items, 1, percent)) {
         out() << "cannot write the files" << Qt::endl;
         return 1;
     }
@@ -208,8 +214,9 @@ int main(int argc, char *argv[])
                     during.add(s.method, s.micros, s.ok, s.error);
             });
         });
-    // Every dealer logged in (a person's first login comes within 5 s) before the clock starts.
-    QThread::sleep(pace == load::Pace::Person ? 8 : 2);
+    // Every dealer logged in before the clock starts: a person's first login comes within 5 s,
+    // and 64 password checks at once take some seconds more.
+    QThread::sleep(pace == load::Pace::Person ? 15 : 2);
     phase = 0;
     QThread::sleep(20);
     phase = 1;
@@ -218,7 +225,8 @@ int main(int argc, char *argv[])
     stop = true;
     for (auto &th : threads)
         th.join();
-    out() << "3. every price changed, " << dealers << " dealers working"
+    out() << "3. " << (percent == 100 ? u"every price"_s : u"%1 % of the prices"_s.arg(percent))
+          << " changed, " << dealers << " dealers working"
           << (pace == load::Pace::FlatOut ? " flat out" : " at a person's pace") << ": "
           << QString::number(third.seconds, 'f', 1) << " s (CPU "
           << QString::number(third.cpuSeconds, 'f', 1) << " s)  [" << lastLine(third.output) << "]"

@@ -253,6 +253,35 @@ private slots:
         QCOMPARE(found.rows.size(), 2);
     }
 
+    // Changed rows reach the database through a staging table (COPY on PostgreSQL): what would
+    // end or escape a field there arrives as the file gave it.
+    void changedTextsArriveAsWritten()
+    {
+        const QStringList names = {u"SEKME\tİÇİNDE"_s, u"İKİ\nSATIR"_s, u"C:\\YOL\\N"_s, u"\\N"_s,
+                                   u"ÇİFT \"TIRNAK\", VİRGÜL"_s};
+        QByteArray first = "stok_kodu,stok_adi,liste_fiyati\n";
+        QByteArray second = first;
+        for (int i = 0; i < names.size(); ++i) {
+            const QByteArray code = "KACIS-" + QByteArray::number(i);
+            first += code + ",ILK," + QByteArray::number(i) + "\n";
+            QByteArray quoted = names[i].toUtf8();
+            quoted.replace('"', "\"\"");
+            second += code + ",\"" + quoted + "\",1.5\n";
+        }
+        QString out;
+        QCOMPARE(import(u"items"_s, first, &out), 0);
+        QCOMPARE(import(u"items"_s, second, &out), 0);
+        QVERIFY2(out.contains(u"değişen %1"_s.arg(names.size())), qPrintable(out));
+        for (int i = 0; i < names.size(); ++i) {
+            const QString code = u"KACIS-%1"_s.arg(i);
+            QCOMPARE(value(u"SELECT name FROM stock_items WHERE code = ?"_s, {code}).toString(),
+                     names[i]);
+            QCOMPARE(
+                value(u"SELECT list_price FROM stock_items WHERE code = ?"_s, {code}).toDouble(),
+                1.5);
+        }
+    }
+
     // The Turkish code page with semicolons and decimal commas, and a firm's own header names
     // mapped to ours with a fixed currency.
     void turkishCodePageSemicolonsAndDecimalCommas()
