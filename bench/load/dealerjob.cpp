@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QThread>
 
 #include <stdexcept>
 
@@ -90,56 +91,137 @@ World discoverWorld(const wire::Endpoint &e)
     return w;
 }
 
+namespace {
+
+// Runs f as one reported call of the method; whether it went through.
+bool timed(const QString &method, const std::function<void()> &f,
+           const std::function<void(const CallStat &)> &report)
+{
+    QElapsedTimer clock;
+    CallStat st{method, 0, false, {}};
+    clock.start();
+    try {
+        f();
+        st.ok = true;
+    } catch (const std::exception &ex) {
+        st.error = QString::fromUtf8(ex.what());
+    }
+    st.micros = clock.nsecsElapsed() / 1000;
+    report(st);
+    return st.ok;
+}
+
+// One order of a logged-in dealer: `searches` searches (one before each add when there are
+// three), three adds, the basket, the order. pause() comes before each call and returns false
+// when the dealer is to stop.
+bool placeOrder(const Session &s, const World &w, QRandomGenerator &rng, int searches,
+                const std::function<bool()> &pause,
+                const std::function<void(const CallStat &)> &report)
+{
+    const wire::Endpoint &e = s.endpoint;
+    const int carino = s.record.CARINO();
+    auto search = [&] {
+        const QString text = w.searchTexts.at(rng.bounded(int(w.searchTexts.size())));
+        if (!pause())
+            return false;
+        timed(
+            u"StokAraGetir"_s,
+            [&] {
+                tableOf(call(e, u"StokAraGetir"_s, {text, s.record.toJson()}, s.token, std::nullopt,
+                             s.computer));
+            },
+            report);
+        return true;
+    };
+    if (searches == 1 && !search())
+        return false;
+    int added = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (searches == 3 && !search())
+            return false;
+        const int stokno = w.items.at(rng.bounded(int(w.items.size())));
+        if (!pause())
+            return false;
+        added += timed(
+            u"SepetEkle2"_s,
+            [&] {
+                call(e, u"SepetEkle2"_s,
+                     {s.record.toJson(), carino, stokno, u""_s, u""_s, double(1 + rng.bounded(5)),
+                      20.0, 1.0, 0.0, s.record.Sirano(), 0, 0.0, 0.0, 0.0},
+                     s.token, std::nullopt, s.computer);
+            },
+            report);
+    }
+    if (!pause())
+        return false;
+    timed(
+        u"SepetVer2"_s,
+        [&] { tableOf(call(e, u"SepetVer2"_s, {carino}, s.token, std::nullopt, s.computer)); },
+        report);
+    if (added == 0 || !pause())
+        return false;
+    bool ordered = false;
+    timed(
+        u"SiparisKaydet"_s,
+        [&] {
+            ordered = call(e, u"SiparisKaydet"_s,
+                           {s.record.toJson(), carino, w.delivery, w.cargoKind, u"yük denemesi"_s,
+                            s.record.Sirano(), w.cargoCompany},
+                           s.token, std::nullopt, s.computer)
+                          .values.last()
+                          .toBool();
+        },
+        report);
+    return ordered;
+}
+
+} // namespace
+
 bool runDealerJob(const wire::Endpoint &e, int n, const World &w, QRandomGenerator &rng,
                   const std::function<void(const CallStat &)> &report)
 {
-    QElapsedTimer clock;
-    auto timed = [&](const QString &method, const std::function<void()> &f) {
-        CallStat st{method, 0, false, {}};
-        clock.start();
-        try {
-            f();
-            st.ok = true;
-        } catch (const std::exception &ex) {
-            st.error = QString::fromUtf8(ex.what());
-        }
-        st.micros = clock.nsecsElapsed() / 1000;
-        report(st);
-        return st.ok;
+    Session s;
+    if (!timed(
+            u"BuyukGetir"_s, [&] { s = login(e, n); }, report))
+        return false;
+    return placeOrder(
+        s, w, rng, 1, [] { return true; }, report);
+}
+
+void runDealer(const wire::Endpoint &e, int n, const World &w, Pace pace,
+               const std::atomic<bool> &stop, const std::function<void(const CallStat &)> &report)
+{
+    QRandomGenerator rng{quint32(n)};
+    if (pace == Pace::FlatOut) {
+        while (!stop)
+            runDealerJob(e, n, w, rng, report);
+        return;
+    }
+    auto pause = [&] {
+        QElapsedTimer t;
+        t.start();
+        const qint64 ms = 1000 + rng.bounded(4001);
+        while (!stop && t.elapsed() < ms)
+            QThread::msleep(quint64(std::min<qint64>(100, ms - t.elapsed())));
+        return !stop;
     };
     Session s;
-    if (!timed(u"BuyukGetir"_s, [&] { s = login(e, n); }))
-        return false;
-    const int carino = s.record.CARINO();
-    const QString text = w.searchTexts.at(rng.bounded(int(w.searchTexts.size())));
-    timed(u"StokAraGetir"_s, [&] {
-        tableOf(call(e, u"StokAraGetir"_s, {text, s.record.toJson()}, s.token, std::nullopt,
-                     s.computer));
-    });
-    int added = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int stokno = w.items.at(rng.bounded(int(w.items.size())));
-        added += timed(u"SepetEkle2"_s, [&] {
-            call(e, u"SepetEkle2"_s,
-                 {s.record.toJson(), carino, stokno, u""_s, u""_s, double(1 + rng.bounded(5)), 20.0,
-                  1.0, 0.0, s.record.Sirano(), 0, 0.0, 0.0, 0.0},
-                 s.token, std::nullopt, s.computer);
+    bool loggedIn = false;
+    while (pause()) {
+        if (!loggedIn) {
+            loggedIn = timed(
+                u"BuyukGetir"_s, [&] { s = login(e, n); }, report);
+            continue;
+        }
+        // A refused session shows as a failed call; the next round logs in again.
+        bool sessionLost = false;
+        placeOrder(s, w, rng, 3, pause, [&](const CallStat &st) {
+            sessionLost =
+                sessionLost || (!st.ok && st.error == QString::fromUtf16(wire::kSessionEnded));
+            report(st);
         });
+        loggedIn = !sessionLost;
     }
-    timed(u"SepetVer2"_s,
-          [&] { tableOf(call(e, u"SepetVer2"_s, {carino}, s.token, std::nullopt, s.computer)); });
-    if (added == 0)
-        return false;
-    bool ordered = false;
-    timed(u"SiparisKaydet"_s, [&] {
-        ordered = call(e, u"SiparisKaydet"_s,
-                       {s.record.toJson(), carino, w.delivery, w.cargoKind, u"yük denemesi"_s,
-                        s.record.Sirano(), w.cargoCompany},
-                       s.token, std::nullopt, s.computer)
-                      .values.last()
-                      .toBool();
-    });
-    return ordered;
 }
 
 } // namespace korvan::load
