@@ -39,11 +39,30 @@ public:
 
     void sertifikaKarariKoy(SertifikaKarari karar) override { m_karar = std::move(karar); }
 
-    QWidget *gorunumOlustur(QWidget *parent) override
+    QWidget *gorunumOlustur(QWidget *parent) override { return new QWebEngineView(parent); }
+
+    void yukle(QWidget *gorunum, const QUrl &adres) override
     {
-        auto *gorunum = new QWebEngineView(parent);
-        // A certificate the browser does not trust is put to the program; a refused one leaves
-        // the program's message where the page would be, not the browser's error page.
+        auto *v = qobject_cast<QWebEngineView *>(gorunum);
+        if (!v)
+            return;
+        // The page, and with it the browser's engine, comes with the first address.
+        if (!v->property(kBagli).toBool()) {
+            v->setProperty(kBagli, true);
+            denetle(v);
+        }
+        v->setProperty(kRed, QString());
+        v->load(adres);
+    }
+
+private:
+    static constexpr char kRed[] = "korvanSertifikaReddi";
+    static constexpr char kBagli[] = "korvanSertifikaDenetimi";
+
+    // A certificate the browser does not trust is put to the program; a refused one leaves the
+    // program's message where the page would be, not the browser's error page.
+    void denetle(QWebEngineView *gorunum)
+    {
         QObject::connect(
             gorunum->page(), &QWebEnginePage::certificateError, gorunum,
             [this, gorunum](const QWebEngineCertificateError &hata) {
@@ -67,18 +86,8 @@ public:
                                             "margin:2em\"><p>%1</p></body></html>")
                                  .arg(neden.toHtmlEscaped()));
         });
-        return gorunum;
-    }
-    void yukle(QWidget *gorunum, const QUrl &adres) override
-    {
-        if (auto *v = qobject_cast<QWebEngineView *>(gorunum)) {
-            v->setProperty(kRed, QString());
-            v->load(adres);
-        }
     }
 
-private:
-    static constexpr char kRed[] = "korvanSertifikaReddi";
     SertifikaKarari m_karar;
 };
 
