@@ -239,7 +239,8 @@ private slots:
             test::TestSession::login(m_svc->endpoint(), u"DEMO-BAYI-01"_s, u"bayi1"_s, u"1234"_s);
         wire::Channel ch(m_svc->endpoint());
         ch.open();
-        const auto outcome = wire::invoke(ch, *wire::findMethod(u"BannerResimVer"_s), {}, s.token);
+        const auto outcome = wire::invoke(ch, *wire::findMethod(u"BannerResimVer"_s), {}, s.token,
+                                          std::nullopt, s.computer);
         QCOMPARE(wire::readAnnouncedStream(ch, outcome.stream), f.readAll());
     }
 };

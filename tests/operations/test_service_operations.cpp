@@ -118,6 +118,7 @@ private slots:
     void badCommandLinesTouchNothing_data();
     void badCommandLinesTouchNothing();
     void takenWebPortIsFatal();
+    void takenOrderPortIsFatal();
     void unwritableDatabaseIsRefusedAtStart();
     void rootIsRefusedOnAnotherAccountsDatabase();
     void sigtermAnswersTheCallInProgress();
@@ -133,6 +134,8 @@ void TestServiceOperations::badCommandLinesTouchNothing_data()
         << QStringList{u"serve"_s, u"--port"_s, u"abc"_s} << u"--port must be a whole number"_s;
     QTest::newRow("empty workers")
         << QStringList{u"serve"_s, u"--workers"_s, u""_s} << u"--workers must be a whole number"_s;
+    QTest::newRow("loops out of range") << QStringList{u"serve"_s, u"--loops"_s, u"5000"_s}
+                                        << u"--loops must be a whole number from 0 to 1024"_s;
     QTest::newRow("port out of range") << QStringList{u"serve"_s, u"--web-port"_s, u"70000"_s}
                                        << u"--web-port must be a whole number from 0 to 65535"_s;
     QTest::newRow("unknown command") << QStringList{u"sede"_s} << u"unknown command \"sede\""_s;
@@ -176,6 +179,24 @@ void TestServiceOperations::takenWebPortIsFatal()
                              30000);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.output.contains(u"web host"_s), qPrintable(r.output));
+}
+
+// The event loops share the order port among themselves only: neither another program nor a
+// second service running on it lets a service start there.
+void TestServiceOperations::takenOrderPortIsFatal()
+{
+    ServiceProcess running({.items = 50, .web = false});
+    QString error;
+    QVERIFY2(running.start(&error), qPrintable(error));
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    for (const quint16 port : {taken.serverPort(), running.port()}) {
+        const Run r = runService({u"serve"_s, u"--db"_s, running.dbUrl(), u"--port"_s,
+                                  QString::number(port), u"--web-port"_s, u"0"_s},
+                                 30000);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.output.contains(u"dinlenemiyor"_s), qPrintable(r.output));
+    }
 }
 
 void TestServiceOperations::unwritableDatabaseIsRefusedAtStart()
