@@ -13,6 +13,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QThread>
+#include <QThreadStorage>
 #include <QUrl>
 
 #include <atomic>
@@ -65,6 +66,17 @@ struct ThreadConnection
 };
 thread_local ThreadConnection t_connection;
 thread_local bool t_mayWait = true;
+
+// A QThread (the workers of a QThreadPool, the outbox) counts as finished for wait() before
+// its C++ thread_local objects are destroyed: t_connection would close its connection while
+// the program goes on, or, at exit, while Qt closes every connection left, the same statements
+// finalized twice. Data in a QThreadStorage goes before wait() returns, so it closes the
+// connection first. (A thread that is not a QThread is joined whole; this does no harm there.)
+struct CloseWithThread
+{
+    ~CloseWithThread() { Store::closeThreadConnection(); }
+};
+QThreadStorage<CloseWithThread *> g_closeWithThread;
 
 Config config()
 {
@@ -138,6 +150,8 @@ QSqlDatabase Store::db()
         d.setDatabaseName(c.pgUrl.path().mid(1));
     }
     t_connection.name = name;
+    if (!g_closeWithThread.hasLocalData())
+        g_closeWithThread.setLocalData(new CloseWithThread);
     if (!d.open())
         throw InternalError(u"database connection: %1"_s.arg(d.lastError().text()));
     if (c.dialect == Dialect::Sqlite) {
