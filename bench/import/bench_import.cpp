@@ -139,6 +139,8 @@ int main(int argc, char *argv[])
         {u"flat-out"_s, u"Dealers log in for every order and never pause"_s},
         {u"changed"_s, u"Share of the items whose price the third load changes"_s, u"percent"_s,
          u"100"_s},
+        {u"step-rows"_s, u"The third load commits its changed rows this many at a time"_s, u"n"_s,
+         u"0"_s},
     });
     p.process(app);
     const QString bin = bench::serviceBinary(p.value(u"service"_s));
@@ -220,7 +222,8 @@ int main(int argc, char *argv[])
     phase = 0;
     QThread::sleep(20);
     phase = 1;
-    const Run third = runService(bin, {u"import"_s, u"items"_s, changed, u"--db"_s, db});
+    const Run third = runService(bin, {u"import"_s, u"items"_s, changed, u"--db"_s, db,
+                                       u"--step-rows"_s, p.value(u"step-rows"_s)});
     phase = 2;
     stop = true;
     for (auto &th : threads)

@@ -282,6 +282,33 @@ private slots:
         }
     }
 
+    // Changed rows committed a few at a time: rows changing different columns, split across
+    // steps, all arrive; a dry run with steps still changes nothing.
+    void stepsSetEveryChangedRow()
+    {
+        QByteArray first = "stok_kodu,stok_adi,liste_fiyati\n", second = first;
+        for (int i = 0; i < 7; ++i) {
+            const QByteArray code = "ADIM-" + QByteArray::number(i);
+            first += code + ",ESKI," + QByteArray::number(i) + "\n";
+            second += code + (i % 2 ? ",YENI," : ",ESKI,") + QByteArray::number(100 + i) + "\n";
+        }
+        QString out;
+        QCOMPARE(import(u"items"_s, first, &out), 0);
+        QCOMPARE(import(u"items"_s, second, &out, {u"--step-rows"_s, u"3"_s, u"--dry-run"_s}), 0);
+        QCOMPARE(value(u"SELECT list_price FROM stock_items WHERE code = 'ADIM-6'"_s).toDouble(),
+                 6.0);
+        QCOMPARE(import(u"items"_s, second, &out, {u"--step-rows"_s, u"3"_s}), 0);
+        QVERIFY2(out.contains(u"değişen 7"_s), qPrintable(out));
+        for (int i = 0; i < 7; ++i) {
+            const QString code = u"ADIM-%1"_s.arg(i);
+            QCOMPARE(
+                value(u"SELECT list_price FROM stock_items WHERE code = ?"_s, {code}).toDouble(),
+                100.0 + i);
+            QCOMPARE(value(u"SELECT name FROM stock_items WHERE code = ?"_s, {code}).toString(),
+                     i % 2 ? u"YENI"_s : u"ESKI"_s);
+        }
+    }
+
     // The Turkish code page with semicolons and decimal commas, and a firm's own header names
     // mapped to ours with a fixed currency.
     void turkishCodePageSemicolonsAndDecimalCommas()

@@ -23,6 +23,7 @@ int importCommand(const CommandLine &cl)
     o.file = cl.arg(1);
     o.dryRun = cl.isSet(u"dry-run"_s);
     o.full = cl.isSet(u"full"_s);
+    o.stepRows = int(cl.whole(u"step-rows"_s));
     o.decimalComma = cl.isSet(u"decimal-comma"_s);
     o.columnsFile = cl.value(u"columns"_s);
     o.filesDir = cl.value(u"files"_s);

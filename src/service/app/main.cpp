@@ -61,6 +61,7 @@ const OptionDef kOptions[] = {
     switchOption(u"full"_s, u"import: the file is the whole list; items and customers missing from it become inactive"_s),
     textOption(u"encoding"_s, u"import: utf-8 or windows-1254"_s, u"name"_s, u"utf-8"_s),
     textOption(u"delimiter"_s, u"import: the field delimiter, e.g. ';' or tab (default: found from the header)"_s, u"char"_s),
+    wholeOption(u"step-rows"_s, u"import: commit changed rows this many at a time, so that dealers' writes do not wait for the whole file (SQLite); 0: the file in one transaction"_s, u"n"_s, 0, 0, kIntMax),
     switchOption(u"decimal-comma"_s, u"import: numbers are written as 1.234,56"_s),
     textOption(u"columns"_s, u"import: column map, \"their name -> our name\" and \"our name = fixed value\" lines"_s, u"file"_s),
     textOption(u"files"_s, u"import: folder of the files that picture and document rows name (default: the file's folder)"_s, u"dir"_s),
@@ -84,7 +85,7 @@ const CommandDef kCommands[] = {
     {u"apply-request"_s, u"<id>"_s, u"set a user's password from a password-change request"_s, 1, 1, Needs::Database, applyRequestCommand},
     {u"backup"_s, u"<file>"_s, u"write a consistent copy of the SQLite database while it is in use"_s, 1, 1, Needs::Nothing, backupCommand},
     {u"restore"_s, u"<file>"_s, u"put a copy back in place (the service stopped; the replaced file is kept)"_s, 1, 1, Needs::Nothing, restoreCommand},
-    {u"import"_s, u"<kind> <file>"_s, u"load the firm's data from a CSV file, - for standard input (--dry-run, --full, --encoding, --delimiter, --decimal-comma, --columns, --files; docs/import.md)"_s, 2, 2, Needs::Database, importCommand},
+    {u"import"_s, u"<kind> <file>"_s, u"load the firm's data from a CSV file, - for standard input (--dry-run, --full, --step-rows, --encoding, --delimiter, --decimal-comma, --columns, --files; docs/import.md)"_s, 2, 2, Needs::Database, importCommand},
     {u"export"_s, u"<kind>"_s, u"write what has not gone out yet: orders, requests or payments, each once (--out, --format, --again); import-files (--out DIR): the data as import files"_s, 1, 1, Needs::Database, exportCommand},
 };
 // clang-format on

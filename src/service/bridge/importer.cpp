@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QTime>
 
 #include <cmath>
@@ -133,7 +134,8 @@ private:
     void writeChanges();
     QString sqlType(int i) const;
     void stageChanges();
-    void applyChanges();
+    void applyChanges(qint64 from = -1, qint64 to = -1);
+    void applyChangesInSteps();
     void deactivateMissing();
     QString keyOf(const QVariantList &keyValues) const;
     // Whether written column i is compared and updated on a stored row.
@@ -169,6 +171,7 @@ private:
     QHash<size_t, qint64> m_seen; // key hash -> row
     QHash<int, QHash<QString, QVariant>> m_refCache;
     qint64 m_nextNumber = 0;
+    qint64 m_staged = 0; // rows in import_changes
     QSqlDatabase m_db;
     std::optional<QSqlQuery> m_lookupFull;
     std::map<quint64, std::unique_ptr<QSqlQuery>> m_updates; // by the columns they set
@@ -905,7 +908,8 @@ void Importer::stageChanges()
         m_kind.numbering == RowNumbering::Key && m_fetchTypes.value(0) != ValueType::Integer
             ? u"text"_s
             : u"bigint"_s;
-    QStringList columns{u"mask"_s, u"k"_s}, defs{u"mask bigint"_s, u"k "_s + pkType};
+    QStringList columns{u"n"_s, u"mask"_s, u"k"_s},
+        defs{u"n bigint"_s, u"mask bigint"_s, u"k "_s + pkType};
     for (int i = 0; i < m_writeColumns.size(); ++i) {
         columns.append(u"c%1"_s.arg(i));
         defs.append(u"c%1 %2"_s.arg(i).arg(sqlType(i)));
@@ -926,6 +930,7 @@ void Importer::stageChanges()
         exec(u"BEGIN"_s, {}, m_db);
     BulkCopy copy(u"import_changes"_s, columns);
     QVariantList row;
+    qint64 n = 0;
     while (!in.atEnd()) {
         quint64 changed = 0;
         QVariant pk;
@@ -934,7 +939,7 @@ void Importer::stageChanges()
         if (in.status() != QDataStream::Ok)
             throw ServiceError(u"geçici dosya okunamadı"_s);
         row.clear();
-        row << qint64(changed) << pk;
+        row << ++n << qint64(changed) << pk;
         for (int i = 0; i < m_writeColumns.size(); ++i)
             row << ((changed & (quint64(1) << i)) ? write[i] : QVariant());
         copy.add(row);
@@ -942,22 +947,47 @@ void Importer::stageChanges()
     copy.finish();
     if (tx)
         exec(u"COMMIT"_s, {}, m_db);
+    m_staged = n;
+    if (m_o.stepRows > 0)
+        exec(u"CREATE INDEX import_changes_n ON import_changes (n)"_s, {}, m_db);
     if (pg)
         exec(u"ANALYZE import_changes"_s, {}, m_db);
 }
 
-// In the transaction: the staged rows set, a statement per set of changed columns.
-void Importer::applyChanges()
+// The staged rows set a step at a time, each step committed on its own: on SQLite a dealer's
+// write then waits for one step, not for the whole file. A stop half-way leaves the earlier
+// steps set, and the same file loaded again sets the rest.
+void Importer::applyChangesInSteps()
 {
+    for (qint64 from = 0; from < m_staged; from += m_o.stepRows) {
+        Transaction step(m_db);
+        applyChanges(from, from + m_o.stepRows);
+        step.commit();
+        if (m_o.progress && m_progress)
+            m_progress(u"\r%1 satır yazıldı   "_s.arg(std::min(m_staged, from + m_o.stepRows)));
+        // SQLite's waiting writers poll for the lock: leave them a moment to take it.
+        QThread::msleep(100);
+    }
+    if (m_o.progress && m_progress)
+        m_progress(u"\n"_s);
+    m_changedSets.clear();
+}
+
+// In the transaction: the staged rows set (those numbered from+1..to when given), a
+// statement per set of changed columns.
+void Importer::applyChanges(qint64 from, qint64 to)
+{
+    const QString range =
+        from >= 0 ? u" AND s.n > %1 AND s.n <= %2"_s.arg(from).arg(to) : QString();
     for (const quint64 changed : m_changedSets) {
         QStringList sets;
         for (int i = 0; i < m_writeColumns.size(); ++i)
             if (changed & (quint64(1) << i))
                 sets.append(u"%1 = s.c%2"_s.arg(m_writeColumns[i]).arg(i));
-        exec(u"UPDATE %1 SET %2 FROM import_changes AS s WHERE s.mask = %3 AND %1.%4 = s.k"_s
+        exec(u"UPDATE %1 SET %2 FROM import_changes AS s WHERE s.mask = %3 AND %1.%4 = s.k%5"_s
                  .arg(m_kind.table, sets.join(u", "_s))
                  .arg(qint64(changed))
-                 .arg(m_kind.pkColumn),
+                 .arg(m_kind.pkColumn, range),
              {}, m_db);
     }
 }
@@ -1181,6 +1211,8 @@ ImportResult Importer::run()
         m_lookupFull.reset();
         if (m_result.faultCount == 0)
             stageChanges();
+        if (m_result.faultCount == 0 && m_o.stepRows > 0 && !m_o.dryRun)
+            applyChangesInSteps();
         Transaction tx(m_db);
         if (m_result.faultCount == 0) {
             if (m_kind.numbering == RowNumbering::NextMax)
