@@ -102,12 +102,12 @@ private:
 
 // One call on a kept wire channel, opened again when it cannot carry another call.
 bool keptCall(wire::Channel &ch, const wire::MethodDef &def, const QJsonArray &inputs,
-              const QString &token)
+              const QString &token, const QString &computer = {})
 {
     try {
         if (!ch.isReusable())
             ch.open();
-        wire::invoke(ch, def, inputs, token);
+        wire::invoke(ch, def, inputs, token, std::nullopt, computer);
         return true;
     } catch (const std::exception &) {
         ch.close();
@@ -117,12 +117,12 @@ bool keptCall(wire::Channel &ch, const wire::MethodDef &def, const QJsonArray &i
 
 // One open-call-close on the service.
 bool serviceCall(const wire::Endpoint &e, const wire::MethodDef &def, const QJsonArray &inputs,
-                 const QString &token)
+                 const QString &token, const QString &computer = {})
 {
     try {
         wire::Channel ch(e);
         ch.open();
-        wire::invoke(ch, def, inputs, token);
+        wire::invoke(ch, def, inputs, token, std::nullopt, computer);
         ch.close();
         return true;
     } catch (const std::exception &) {
@@ -543,7 +543,7 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         for (int i = 0; i < qMin(iterations, 1000); ++i) {
             t.start();
-            if (serviceCall(e, tickerDef, {}, token))
+            if (serviceCall(e, tickerDef, {}, token, login[0]))
                 authUs << t.nsecsElapsed() / 1000.0;
         }
         out() << "  KayanYaziGetir with a token, new connection (" << targets.front().name
@@ -626,8 +626,9 @@ int main(int argc, char *argv[])
         nginx.stop();
     }
     if (!token.isEmpty()) {
-        const Throughput ta = measureThroughput(
-            clients, seconds, [&] { return [&] { return serviceCall(e, tickerDef, {}, token); }; });
+        const Throughput ta = measureThroughput(clients, seconds, [&] {
+            return [&] { return serviceCall(e, tickerDef, {}, token, login[0]); };
+        });
         report(u"KayanYaziGetir with token, new connection"_s, ta, 0);
     }
     out() << Qt::flush;

@@ -223,17 +223,32 @@ void TestServiceOperations::unwritableDatabaseIsRefusedAtStart()
         command = QStringList{u"setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s,
                               u"--clear-groups"_s, ServiceProcess::serviceBinary()};
     }
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(command.takeFirst(), command + QStringList{u"serve"_s, u"--db"_s, db, u"--port"_s,
-                                                       QString::number(ServiceProcess::freePort()),
-                                                       u"--web-port"_s, u"0"_s});
-    QVERIFY(p.waitForFinished(30000));
-    const QString out = QString::fromUtf8(p.readAll());
-    QCOMPARE(p.exitCode(), 1);
-    QVERIFY2(out.contains(u"cannot be written by the account"_s) && out.contains(db),
-             qPrintable(out));
-    QVERIFY2(out.contains(u"runuser -u"_s), qPrintable(out));
+    const QString program = command.takeFirst();
+    const auto runAsIt = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, command + args);
+        if (!p.waitForFinished(30000))
+            return Run{-1, u"timed out"_s};
+        return Run{p.exitCode(), QString::fromUtf8(p.readAll())};
+    };
+    const Run r = runAsIt({u"serve"_s, u"--db"_s, db, u"--port"_s,
+                           QString::number(ServiceProcess::freePort()), u"--web-port"_s, u"0"_s});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.output.contains(u"cannot be written by the account"_s) && r.output.contains(db),
+             qPrintable(r.output));
+    QVERIFY2(r.output.contains(u"runuser -u"_s), qPrintable(r.output));
+
+    // A data folder that is not there yet, in a folder the account cannot write in.
+    QTemporaryDir parent;
+    QVERIFY(QFile::setPermissions(parent.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                     QFileDevice::ReadOther |
+                                                     QFileDevice::ExeOther));
+    const QString absent = parent.filePath(u"korvan"_s);
+    const Run seed = runAsIt({u"seed"_s, u"--data"_s, absent, u"--items"_s, u"50"_s});
+    QCOMPARE(seed.exitCode, 1);
+    QVERIFY2(seed.output.contains(u"install -d"_s) && seed.output.contains(absent),
+             qPrintable(seed.output));
 }
 
 void TestServiceOperations::rootIsRefusedOnAnotherAccountsDatabase()

@@ -254,8 +254,9 @@ private slots:
         QString t = a.response.auth;
         QVERIFY(!t.isEmpty());
         QCOMPARE(basket(t, pc), QString());
-        // Bound to the computer it was issued to.
-        QCOMPARE(basket(t, u"BASKA-BILGISAYAR"_s), ended);
+        // Bound to the computer it was issued to: another one, or none named, is refused.
+        for (const QString &other : {u"BASKA-BILGISAYAR"_s, QString(), u" "_s})
+            QCOMPARE(basket(t, other), ended);
         QCOMPARE(basket(t, pc), QString());
 
         // Logout ends it.

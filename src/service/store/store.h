@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <optional>
@@ -27,8 +28,12 @@ public:
     static QString url();
     // The calling thread's connection, opened on first use. Throws ServiceError.
     static QSqlDatabase db();
-    // Applies every migration not yet applied, each in its own transaction.
+    // Applies every migration not yet applied, each in its own transaction. A migration the
+    // data does not allow yet (items sharing a code before their code is made unique) is left
+    // for a later start: the reason is logged as a warning and kept for waitingMigrations().
     static bool migrate(QString *error);
+    // What the last migrate() left waiting, and why, for the operator.
+    static QStringList waitingMigrations();
     // Secret for signing session tokens; created on first use and kept in the database.
     static QByteArray secret();
     // Closes the calling thread's connection (used by tools before exiting).
