@@ -41,7 +41,7 @@ foreach(unit korvan-service@.service korvan-migrate.service)
 endforeach()
 install(FILES deploy/systemd/korvan.sysusers DESTINATION lib/sysusers.d RENAME korvan.conf
         COMPONENT service)
-install(FILES deploy/systemd/korvan.env.example docs/operations.md docs/protocol.md
+install(FILES deploy/systemd/korvan.env.example docs/operations.md docs/operator-walk.md docs/protocol.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvan-service COMPONENT service)
 # The set-up files for several machines, as examples (operations.md names these paths).
 install(FILES deploy/haproxy/haproxy.cfg

@@ -11,6 +11,7 @@ service built with -fsanitize=address, its reports end a round with exit code 86
 """
 import argparse, os, random, signal, socket, subprocess, sys, tempfile, threading, time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import soak  # noqa: E402
 

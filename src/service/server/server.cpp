@@ -117,9 +117,12 @@ void keepLargeAllocations()
 // Each connection's write buffer takes whole chunks of 16 KiB, and with the thresholds above
 // what a crowd of short connections (an attack, a morning rush) leaves free stays with the
 // process for good. Once many have come and no call runs, the free memory goes back to the
-// system; at most every few seconds, as trimming walks every heap.
+// system; at most every few seconds, as trimming walks every heap. A steady load may never
+// leave such a moment, so while calls keep coming the free memory also goes back once a
+// minute: trimming locks one heap at a time, which a running call barely notices.
 constexpr int kTrimAfterConnections = 1000;
 constexpr qint64 kTrimEveryMs = 5000;
+constexpr qint64 kTrimUnderLoadMs = 60000;
 
 void returnFreeMemory()
 {
@@ -520,8 +523,10 @@ void Server::trimMemory()
     // Once the crowd has gone: no call running, half the connections of its peak closed.
     const qsizetype open = m_registry.size();
     m_openPeak = qMax(m_openPeak, open);
-    if (m_acceptedSinceTrim >= kTrimAfterConnections && m_calls.load() == 0 &&
-        open <= m_openPeak / 2 && now - m_lastTrimMs >= kTrimEveryMs) {
+    const bool crowdGone = m_acceptedSinceTrim >= kTrimAfterConnections && m_calls.load() == 0 &&
+                           open <= m_openPeak / 2 && now - m_lastTrimMs >= kTrimEveryMs;
+    const bool steadyLoad = now - m_lastTrimMs >= kTrimUnderLoadMs;
+    if (crowdGone || steadyLoad) {
         m_acceptedSinceTrim = 0;
         m_openPeak = open;
         m_lastTrimMs = now;
