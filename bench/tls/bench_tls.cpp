@@ -43,24 +43,32 @@ bool staysReusable(const wire::Endpoint &e)
     return true;
 }
 
+// One echo on the kept channel, or on a connection opened and closed for it.
+void echoOnce(const wire::Endpoint &e, wire::Channel &keptChannel, bool kept)
+{
+    const wire::MethodDef &echo = *wire::findMethod(u"EchoString"_s);
+    if (kept) {
+        if (!keptChannel.isReusable())
+            keptChannel.open();
+        wire::invoke(keptChannel, echo, {u"x"_s});
+    } else {
+        wire::Channel ch(e);
+        ch.open();
+        wire::invoke(ch, echo, {u"x"_s});
+        ch.close();
+    }
+}
+
 QList<double> timeCalls(const wire::Endpoint &e, int n, bool kept)
 {
     QList<double> us;
-    const wire::MethodDef &echo = *wire::findMethod(u"EchoString"_s);
     wire::Channel keptChannel(e);
     if (kept)
         keptChannel.open();
     for (int i = 0; i < n; ++i) {
         QElapsedTimer t;
         t.start();
-        if (kept) {
-            wire::invoke(keptChannel, echo, {u"x"_s});
-        } else {
-            wire::Channel ch(e);
-            ch.open();
-            wire::invoke(ch, echo, {u"x"_s});
-            ch.close();
-        }
+        echoOnce(e, keptChannel, kept);
         us << t.nsecsElapsed() / 1000.0;
     }
     return us;
@@ -76,7 +84,6 @@ double callsPerSecond(const wire::Endpoint &e, int clients, double seconds, bool
     QElapsedTimer clock;
     const qint64 durationNs = qint64(seconds * 1e9);
     std::vector<std::thread> threads;
-    const wire::MethodDef &echo = *wire::findMethod(u"EchoString"_s);
     for (int i = 0; i < clients; ++i)
         threads.emplace_back([&] {
             wire::Channel keptChannel(e);
@@ -84,16 +91,7 @@ double callsPerSecond(const wire::Endpoint &e, int clients, double seconds, bool
                 std::this_thread::yield();
             while (clock.nsecsElapsed() < durationNs) {
                 try {
-                    if (kept) {
-                        if (!keptChannel.isReusable())
-                            keptChannel.open();
-                        wire::invoke(keptChannel, echo, {u"x"_s});
-                    } else {
-                        wire::Channel ch(e);
-                        ch.open();
-                        wire::invoke(ch, echo, {u"x"_s});
-                        ch.close();
-                    }
+                    echoOnce(e, keptChannel, kept);
                     ++ok;
                 } catch (const std::exception &) {
                     keptChannel.close();
