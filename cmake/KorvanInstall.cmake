@@ -46,7 +46,7 @@ foreach(unit korvan-service@.service korvan-migrate.service)
 endforeach()
 install(FILES deploy/systemd/korvan.sysusers DESTINATION lib/sysusers.d RENAME korvan.conf
         COMPONENT service)
-install(FILES deploy/systemd/korvan.env.example docs/operations.md docs/protocol.md
+install(FILES deploy/systemd/korvan.env.example docs/operations.md docs/operator-walk.md docs/protocol.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvan-service COMPONENT service)
 # The set-up files for several machines, as examples (operations.md names these paths).
 install(FILES deploy/haproxy/haproxy.cfg
@@ -129,7 +129,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME korvan-b2b)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "xdg-utils")
-set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-image-formats-plugins, fonts-dejavu-core")
+# Qt's Turkish texts (standard buttons, file dialogs) are loaded at start when present; without
+# them the client still works, with those few texts in English: a recommendation, not a need.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS
+    "qt6-qpa-plugins, qt6-image-formats-plugins, qt6-translations-l10n, fonts-dejavu-core")
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION
     "Korvan B2B desktop ordering client\nStock search, basket, orders and account history for the dealers and sales\nrepresentatives of an auto spare-parts wholesaler.")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME korvan-service)

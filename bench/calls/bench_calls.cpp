@@ -1,7 +1,8 @@
 // Per-call cost of the order service against a floor measured in the same run (a plain epoll
 // echo server in C): one caller on a new connection per call and on a kept one, then calls per
-// second with many callers, kept and new. The service runs with Qt's glib event dispatcher and
-// without it, side by side.
+// second with many callers, kept and new, beside nginx serving 300 bytes (keep-alive and
+// "Connection: close"). The service runs with Qt's glib event dispatcher and without it, side
+// by side.
 
 #include "benchsupport.h"
 #include "echofloor.h"
@@ -12,6 +13,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -23,6 +27,12 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace korvan;
 using namespace Qt::StringLiterals;
@@ -92,12 +102,12 @@ private:
 
 // One call on a kept wire channel, opened again when it cannot carry another call.
 bool keptCall(wire::Channel &ch, const wire::MethodDef &def, const QJsonArray &inputs,
-              const QString &token)
+              const QString &token, const QString &computer = {})
 {
     try {
         if (!ch.isReusable())
             ch.open();
-        wire::invoke(ch, def, inputs, token);
+        wire::invoke(ch, def, inputs, token, std::nullopt, computer);
         return true;
     } catch (const std::exception &) {
         ch.close();
@@ -107,18 +117,212 @@ bool keptCall(wire::Channel &ch, const wire::MethodDef &def, const QJsonArray &i
 
 // One open-call-close on the service.
 bool serviceCall(const wire::Endpoint &e, const wire::MethodDef &def, const QJsonArray &inputs,
-                 const QString &token)
+                 const QString &token, const QString &computer = {})
 {
     try {
         wire::Channel ch(e);
         ch.open();
-        wire::invoke(ch, def, inputs, token);
+        wire::invoke(ch, def, inputs, token, std::nullopt, computer);
         ch.close();
         return true;
     } catch (const std::exception &) {
         return false;
     }
 }
+
+// A caller on plain blocking sockets, the same for every server it is pointed at (the floor, the
+// service, nginx), so that what differs between their figures is the server alone.
+class RawCaller
+{
+public:
+    enum class Answer { Frame, Http };
+    RawCaller(quint16 port, QByteArray request, Answer answer, bool keep)
+        : m_port(port), m_request(std::move(request)), m_answer(answer), m_keep(keep)
+    {
+    }
+    ~RawCaller() { closeSocket(); }
+    bool call()
+    {
+        if (m_fd < 0 && !connectSocket())
+            return false;
+        if (!writeAll() || !readAnswer()) {
+            closeSocket();
+            return false;
+        }
+        if (!m_keep)
+            closeSocket();
+        return true;
+    }
+
+private:
+    bool connectSocket()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd < 0)
+            return false;
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        // Closed with a reset: thousands of short connections leave no ports waiting.
+        const linger lg{1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &lg, sizeof(lg));
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(m_port);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) != 0) {
+            closeSocket();
+            return false;
+        }
+        return true;
+    }
+    void closeSocket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_buffer.clear();
+    }
+    bool writeAll()
+    {
+        qsizetype done = 0;
+        while (done < m_request.size()) {
+            const ssize_t n = ::send(m_fd, m_request.constData() + done,
+                                     size_t(m_request.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+    // Reads until one whole answer is in; what follows it stays for the next call.
+    bool readAnswer()
+    {
+        for (;;) {
+            const qsizetype whole = answerLength();
+            if (whole > 0 && m_buffer.size() >= whole) {
+                m_buffer.remove(0, whole);
+                return true;
+            }
+            char chunk[16384];
+            const ssize_t n = ::recv(m_fd, chunk, sizeof(chunk), 0);
+            if (n <= 0)
+                return false;
+            m_buffer.append(chunk, n);
+        }
+    }
+    // The length of the answer at the buffer's start, or 0 while that is not known yet.
+    qsizetype answerLength() const
+    {
+        if (m_answer == Answer::Frame) {
+            if (m_buffer.size() < 4)
+                return 0;
+            const auto *b = reinterpret_cast<const uchar *>(m_buffer.constData());
+            return 4 + ((qsizetype(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3]);
+        }
+        const qsizetype end = m_buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return 0;
+        const QByteArray head = m_buffer.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        if (at < 0)
+            return end + 4;
+        const qsizetype eol = head.indexOf('\r', at);
+        const qsizetype from = at + qsizetype(strlen("content-length:"));
+        return end + 4 + head.mid(from, eol < 0 ? -1 : eol - from).trimmed().toLongLong();
+    }
+
+    quint16 m_port;
+    QByteArray m_request;
+    Answer m_answer;
+    bool m_keep;
+    int m_fd = -1;
+    QByteArray m_buffer;
+};
+
+// nginx answering every request with 300 bytes from memory, as many worker processes as CPU
+// threads, started for the bench and stopped with it.
+class Nginx
+{
+public:
+    ~Nginx() { stop(); }
+    bool start(const QString &binary, QString *error)
+    {
+        if (!m_dir.isValid()) {
+            *error = u"no temporary folder"_s;
+            return false;
+        }
+        m_port = bench::freePort();
+        const QString d = m_dir.path();
+        QFile conf(d + u"/nginx.conf"_s);
+        if (!conf.open(QIODevice::WriteOnly)) {
+            *error = conf.errorString();
+            return false;
+        }
+        const QByteArray body(300, 'k');
+        QTextStream t(&conf);
+        if (::geteuid() == 0)
+            t << "user root;\n";
+        t << "worker_processes " << QThread::idealThreadCount() << ";\n"
+          << "pid " << d << "/nginx.pid;\n"
+          << "error_log " << d << "/error.log;\n"
+          << "events { worker_connections 8192; }\n"
+          << "http {\n"
+          << "  access_log off;\n"
+          << "  client_body_temp_path " << d << "/body;\n"
+          << "  proxy_temp_path " << d << "/proxy;\n"
+          << "  fastcgi_temp_path " << d << "/fastcgi;\n"
+          << "  uwsgi_temp_path " << d << "/uwsgi;\n"
+          << "  scgi_temp_path " << d << "/scgi;\n"
+          << "  keepalive_requests 100000000;\n"
+          << "  keepalive_timeout 60s;\n"
+          << "  server {\n"
+          << "    listen 127.0.0.1:" << m_port << ";\n"
+          << "    location / { default_type text/plain; return 200 \"" << body << "\"; }\n"
+          << "  }\n"
+          << "}\n";
+        t.flush();
+        conf.close();
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(binary, {u"-p"_s, d, u"-c"_s, conf.fileName(), u"-g"_s, u"daemon off;"_s});
+        if (!m_process.waitForStarted(5000)) {
+            *error = m_process.errorString();
+            return false;
+        }
+        for (int i = 0; i < 100; ++i) {
+            RawCaller probe(m_port, request(true), RawCaller::Answer::Http, false);
+            if (probe.call())
+                return true;
+            if (m_process.state() != QProcess::Running)
+                break;
+            QThread::msleep(50);
+        }
+        *error = u"nginx did not answer: "_s + QString::fromLocal8Bit(m_process.readAll());
+        stop();
+        return false;
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    quint16 port() const { return m_port; }
+    static QByteArray request(bool keepAlive)
+    {
+        return keepAlive ? QByteArrayLiteral("GET / HTTP/1.1\r\nHost: bench\r\n\r\n")
+                         : QByteArrayLiteral(
+                               "GET / HTTP/1.1\r\nHost: bench\r\nConnection: close\r\n\r\n");
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
 
 struct Throughput
 {
@@ -178,6 +382,9 @@ int main(int argc, char *argv[])
          u"DEMO-BAYI-01:bayi1:1234"_s},
         {u"workers"_s, u"Worker threads of the service"_s, u"n"_s, u"32"_s},
         {u"no-glib-run"_s, u"Leave out the service with the glib event dispatcher"_s},
+        {u"loops"_s, u"Event loops of the service (0: one per CPU core)"_s, u"n"_s, u"0"_s},
+        {u"nginx"_s, u"nginx binary for the anchor rows (\"none\": leave them out)"_s, u"path"_s,
+         u"/usr/sbin/nginx"_s},
     });
     p.process(app);
     const int iterations = qMax(100, p.value(u"iterations"_s).toInt());
@@ -214,7 +421,10 @@ int main(int argc, char *argv[])
     const auto startTarget = [&](const QString &name, const QByteArray &noGlib) {
         qputenv("QT_NO_GLIB", noGlib);
         auto svc = std::make_unique<bench::ServiceProcess>(
-            bin, db, QStringList{u"--workers"_s, p.value(u"workers"_s)});
+            bin, db,
+            QStringList{u"--workers"_s, p.value(u"workers"_s)} +
+                (p.isSet(u"loops"_s) ? QStringList{u"--loops"_s, p.value(u"loops"_s)}
+                                     : QStringList{}));
         const bool ok = bench::startService(*svc);
         if (noGlibWasSet)
             qputenv("QT_NO_GLIB", noGlibBefore);
@@ -299,6 +509,25 @@ int main(int argc, char *argv[])
     };
     runSeries(fresh, "EchoString, one caller, a new connection per call (connect, call, close)");
     runSeries(reused, "EchoString, one caller, one kept connection");
+    {
+        // The same request frame from a caller on plain sockets: only the server differs.
+        std::vector<std::unique_ptr<RawCaller>> callers;
+        const auto rawSeries = [&](bool keep) {
+            std::vector<Series> series;
+            callers.push_back(
+                std::make_unique<RawCaller>(floorPort, floorFrame, RawCaller::Answer::Frame, keep));
+            series.push_back({u"floor"_s, [c = callers.back().get()] { return c->call(); }});
+            for (const Target &t : targets) {
+                callers.push_back(std::make_unique<RawCaller>(
+                    t.service->endpoint().port, floorFrame, RawCaller::Answer::Frame, keep));
+                series.push_back({t.name, [c = callers.back().get()] { return c->call(); }});
+            }
+            return series;
+        };
+        std::vector<Series> rawFresh = rawSeries(false), rawKept = rawSeries(true);
+        runSeries(rawFresh, "EchoString, one caller on plain sockets, a new connection per call");
+        runSeries(rawKept, "EchoString, one caller on plain sockets, one kept connection");
+    }
 
     // Authenticated small call: token check and one settings read.
     const wire::Endpoint e = targets.front().service->endpoint();
@@ -314,7 +543,7 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         for (int i = 0; i < qMin(iterations, 1000); ++i) {
             t.start();
-            if (serviceCall(e, tickerDef, {}, token))
+            if (serviceCall(e, tickerDef, {}, token, login[0]))
                 authUs << t.nsecsElapsed() / 1000.0;
         }
         out() << "  KayanYaziGetir with a token, new connection (" << targets.front().name
@@ -354,9 +583,52 @@ int main(int argc, char *argv[])
         });
         report(t.name + u", new connection per call"_s, r, floorNewRun.perSecond());
     }
+    // The anchors: nginx with 300 bytes, against the service, both from callers on plain sockets.
+    const QString nginxBin = p.value(u"nginx"_s);
+    Nginx nginx;
+    QString nginxError;
+    if (nginxBin == u"none"_s) {
+        out() << "  (nginx rows left out)\n";
+    } else if (!QFileInfo(nginxBin).isExecutable() || !nginx.start(nginxBin, &nginxError)) {
+        out() << "  (no nginx rows: " << (nginxError.isEmpty() ? nginxBin : nginxError)
+              << " ; scripts/install-deps installs it)\n";
+    } else {
+        const auto rawRun = [&](quint16 port, const QByteArray &request, RawCaller::Answer a,
+                                bool keep) {
+            return measureThroughput(clients, seconds, [=] {
+                auto c = std::make_shared<RawCaller>(port, request, a, keep);
+                return [c] { return c->call(); };
+            });
+        };
+        const quint16 servicePort = targets.front().service->endpoint().port;
+        const Throughput nk =
+            rawRun(nginx.port(), Nginx::request(true), RawCaller::Answer::Http, true);
+        report(u"nginx, 300 bytes, keep-alive (plain sockets)"_s, nk, 0);
+        const Throughput sk = rawRun(servicePort, floorFrame, RawCaller::Answer::Frame, true);
+        out() << "  "
+              << QString(targets.front().name + u", kept (plain sockets)"_s).leftJustified(48)
+              << QString::number(qRound64(sk.perSecond())).rightJustified(7) << " calls/s  ("
+              << sk.calls << " calls, " << sk.failures << " failed)  x"
+              << QString::number(sk.perSecond() / qMax(1.0, nk.perSecond()), 'f', 2)
+              << " nginx keep-alive (target 0.6)\n";
+        const Throughput nc =
+            rawRun(nginx.port(), Nginx::request(false), RawCaller::Answer::Http, false);
+        report(u"nginx, 300 bytes, Connection: close"_s, nc, 0);
+        const Throughput sn = rawRun(servicePort, floorFrame, RawCaller::Answer::Frame, false);
+        out() << "  "
+              << QString(targets.front().name + u", new connection (plain sockets)"_s)
+                     .leftJustified(48)
+              << QString::number(qRound64(sn.perSecond())).rightJustified(7) << " calls/s  ("
+              << sn.calls << " calls, " << sn.failures << " failed)  x"
+              << QString::number(sn.perSecond() / qMax(1.0, nc.perSecond()), 'f', 2)
+              << " nginx Connection: close (target 0.7)\n"
+              << Qt::flush;
+        nginx.stop();
+    }
     if (!token.isEmpty()) {
-        const Throughput ta = measureThroughput(
-            clients, seconds, [&] { return [&] { return serviceCall(e, tickerDef, {}, token); }; });
+        const Throughput ta = measureThroughput(clients, seconds, [&] {
+            return [&] { return serviceCall(e, tickerDef, {}, token, login[0]); };
+        });
         report(u"KayanYaziGetir with token, new connection"_s, ta, 0);
     }
     out() << Qt::flush;

@@ -71,6 +71,52 @@ QString describeMs(const Stats &s)
         .arg(s.count);
 }
 
+void CallLog::add(const QString &method, qint64 micros, bool ok, const QString &error)
+{
+    QMutexLocker l(&m_mutex);
+    m_samples[method].append(double(micros));
+    if (!ok) {
+        ++m_failed;
+        ++m_failures[method + u": "_s + error.left(80)];
+    }
+}
+
+int CallLog::calls() const
+{
+    QMutexLocker l(&m_mutex);
+    int n = 0;
+    for (const QList<double> &v : m_samples)
+        n += int(v.size());
+    return n;
+}
+
+int CallLog::failed() const
+{
+    QMutexLocker l(&m_mutex);
+    return m_failed;
+}
+
+QList<double> CallLog::all() const
+{
+    QMutexLocker l(&m_mutex);
+    QList<double> v;
+    for (const QList<double> &m : m_samples)
+        v += m;
+    return v;
+}
+
+void CallLog::print(QTextStream &to, const QString &indent) const
+{
+    QMutexLocker l(&m_mutex);
+    QStringList methods = m_samples.keys();
+    methods.sort();
+    for (const QString &method : methods)
+        to << indent << method.leftJustified(14) << " " << describeMs(summarize(m_samples[method]))
+           << Qt::endl;
+    for (auto it = m_failures.cbegin(); it != m_failures.cend(); ++it)
+        to << indent << "failed " << it.value() << "x " << it.key() << Qt::endl;
+}
+
 QTextStream &out()
 {
     static QTextStream s(stdout);
@@ -285,7 +331,7 @@ Session login(const wire::Endpoint &endpoint, const QString &computerId, const Q
                                              {}, wire::Login{user, password});
     if (r.auth.isEmpty())
         throw wire::RemoteError(u"login refused for %1 on %2"_s.arg(user, computerId));
-    return {r.auth, r.values.last().toObject()};
+    return {r.auth, r.values.last().toObject(), computerId};
 }
 
 } // namespace korvan::bench

@@ -5,7 +5,9 @@
 #include "channel.h"
 
 #include <QCommandLineParser>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QProcess>
 #include <QString>
 #include <QTextStream>
@@ -27,6 +29,25 @@ QString describe(const Stats &s);
 // The same in milliseconds with one decimal, without the mean: the figures of the client benches.
 QString formatMs(double us);
 QString describeMs(const Stats &s);
+
+// Calls by method from many threads: their latencies, failures and the first error of each
+// kind.
+class CallLog
+{
+public:
+    void add(const QString &method, qint64 micros, bool ok, const QString &error);
+    int calls() const;
+    int failed() const;
+    // A line per method (p50, p90, p99, max), then the failures by method and error.
+    void print(QTextStream &to, const QString &indent = QStringLiteral("  ")) const;
+    QList<double> all() const;
+
+private:
+    mutable QMutex m_mutex;
+    QHash<QString, QList<double>> m_samples;
+    QHash<QString, int> m_failures; // "method: error"
+    int m_failed = 0;
+};
 
 // The bench's report on standard output, UTF-8.
 QTextStream &out();
@@ -95,6 +116,7 @@ struct Session
 {
     QString token;
     QJsonObject record; // the TSonucBilgisi of the login
+    QString computer;   // the computer identifier the token was issued to
 };
 // Logs in with BuyukGetir; throws wire::RemoteError when the login is refused.
 Session login(const wire::Endpoint &endpoint, const QString &computerId, const QString &user,

@@ -118,14 +118,14 @@ void caller(const wire::Endpoint &e, const bench::Session &session, int pauseMs,
         }
         try {
             try {
-                wire::invoke(ch, def, inputs, session.token);
+                wire::invoke(ch, def, inputs, session.token, std::nullopt, session.computer);
             } catch (const wire::TransportError &ex) {
                 if (ex.requestSent())
                     throw;
                 ++c.unsentRetried;
                 if (!openWithRetry())
                     throw;
-                wire::invoke(ch, def, inputs, session.token);
+                wire::invoke(ch, def, inputs, session.token, std::nullopt, session.computer);
             }
             ++c.ok;
             us << t.nsecsElapsed() / 1000.0;

@@ -1,14 +1,16 @@
 // The import of a large catalogue.
 //
-//   korvan-bench-import [--db postgresql://...] [--items 1000000] [--dealers 64]
+//   korvan-bench-import [--db postgresql://...] [--items 1000000] [--dealers 64] [--flat-out]
+//                       [--changed 100] [--only-loads] [--skip-again]
 //
 // Writes a CSV file of N items as a firm's accounting program would, then on a demo
 // database (2,000 seeded items, 64 load dealers):
 //   1. loads it (N new items), the time and the importer's peak memory;
 //   2. loads it again (nothing changes);
-//   3. loads it with every price changed while the dealers do their daily job (login,
-//      search, three basket adds, the basket, the order) on a running service: the import's
-//      time, the dealers' failed calls and their p99 during the import;
+//   3. loads it with every price changed (--changed: a share of them) while the dealers do
+//      their daily job on a running service, at a person's pace unless --flat-out (see
+//      dealerjob.h): the import's time, the dealers' failed calls and their latency by method,
+//      alone and during the import;
 // Without --db a fresh SQLite file is used; a PostgreSQL database is emptied first.
 
 #include "benchsupport.h"
@@ -34,8 +36,8 @@ using bench::out;
 
 namespace {
 
-// The file, in the firm's words; priceStep changes every price.
-bool writeItems(const QString &path, int items, int priceStep)
+// The file, in the firm's words; priceStep changes the price of `percent` in a hundred items.
+bool writeItems(const QString &path, int items, int priceStep, int percent = 100)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -54,7 +56,9 @@ bool writeItems(const QString &path, int items, int priceStep)
         buf += "OE" + QByteArray::number(qint64(i) * 7919 % 100000000) + ',';
         buf += (i % 3 ? "OX" + QByteArray::number(i) : QByteArray()) + ',';
         buf += "YEDEK PARÇA,BİNEK,ADET,";
-        buf += QByteArray::number(10 + (i % 5000) / 10.0 + priceStep, 'f', 2) + ",20,TL,";
+        buf += QByteArray::number(10 + (i % 5000) / 10.0 + (i % 100 < percent ? priceStep : 0), 'f',
+                                  2) +
+               ",20,TL,";
         buf += (i % 50 == 0 ? "1," : "0,") + QByteArray::number(i % 6) + ',' +
                QByteArray::number(i % 40) + ',';
         buf += "869" + QByteArray::number(100000000 + i) + "\r\n";
@@ -131,11 +135,18 @@ int main(int argc, char *argv[])
         {u"items"_s, u"Items in the file"_s, u"n"_s, u"1000000"_s},
         {u"dealers"_s, u"Dealers working during the third load"_s, u"n"_s, u"64"_s},
         {u"only-loads"_s, u"The first two loads only (no service, no dealers)"_s},
+        {u"skip-again"_s, u"Leave out the second load (the same file again)"_s},
+        {u"flat-out"_s, u"Dealers log in for every order and never pause"_s},
+        {u"changed"_s, u"Share of the items whose price the third load changes"_s, u"percent"_s,
+         u"100"_s},
+        {u"step-rows"_s, u"The third load commits its changed rows this many at a time"_s, u"n"_s,
+         u"0"_s},
     });
     p.process(app);
     const QString bin = bench::serviceBinary(p.value(u"service"_s));
     const int items = p.value(u"items"_s).toInt();
     const int dealers = p.value(u"dealers"_s).toInt();
+    const load::Pace pace = p.isSet(u"flat-out"_s) ? load::Pace::FlatOut : load::Pace::Person;
     if (items <= 0 || dealers < 0)
         return 2;
     QTemporaryDir dir;
@@ -161,7 +172,8 @@ int main(int argc, char *argv[])
     const QString changed = dir.filePath(u"items-changed.csv"_s);
     QElapsedTimer t;
     t.start();
-    if (!writeItems(file, items, 0) || !writeItems(changed, items, 1)) {
+    const int percent = std::clamp(p.value(u"changed"_s).toInt(), 0, 100);
+    if (!writeItems(file, items, 0) || !writeItems(changed, items, 1, percent)) {
         out() << "cannot write the files" << Qt::endl;
         return 1;
     }
@@ -176,11 +188,12 @@ int main(int argc, char *argv[])
     const double target = pg ? 90 : 60;
     out() << "   target under " << target << " s: " << (first.seconds < target ? "met" : "NOT met")
           << Qt::endl;
-    const Run again = runService(bin, {u"import"_s, u"items"_s, file, u"--db"_s, db});
-    out() << "2. the same again:   " << QString::number(again.seconds, 'f', 1) << " s (CPU "
-          << QString::number(again.cpuSeconds, 'f', 1) << " s), peak " << again.peakKb / 1024
-          << " MiB  [" << lastLine(again.output) << "]" << Qt::endl;
-
+    if (!p.isSet(u"skip-again"_s)) {
+        const Run again = runService(bin, {u"import"_s, u"items"_s, file, u"--db"_s, db});
+        out() << "2. the same again:   " << QString::number(again.seconds, 'f', 1) << " s (CPU "
+              << QString::number(again.cpuSeconds, 'f', 1) << " s), peak " << again.peakKb / 1024
+              << " MiB  [" << lastLine(again.output) << "]" << Qt::endl;
+    }
     if (p.isSet(u"only-loads"_s))
         return 0;
     // 3. Every price changed while the dealers work.
@@ -192,64 +205,45 @@ int main(int argc, char *argv[])
     // Phase 0: the dealers alone, for comparison; phase 1: during the import.
     std::atomic<int> phase{-1};
     std::atomic<bool> stop{false};
-    std::mutex m;
-    QList<double> before, during;
-    int failedBefore = 0;
-    int failed = 0, calls = 0;
-    QString firstError;
+    bench::CallLog before, during;
     std::vector<std::thread> threads;
     for (int n = 1; n <= dealers; ++n)
         threads.emplace_back([&, n] {
-            QRandomGenerator rng(n);
-            QList<double> mine, mineBefore;
-            int myFailed = 0, myCalls = 0, myFailedBefore = 0;
-            QString myError;
-            while (!stop)
-                load::runDealerJob(e, n, world, rng, [&](const load::CallStat &s) {
-                    if (phase == 0) {
-                        mineBefore.append(double(s.micros));
-                        myFailedBefore += s.ok ? 0 : 1;
-                    }
-                    if (phase != 1)
-                        return;
-                    ++myCalls;
-                    mine.append(double(s.micros));
-                    if (!s.ok) {
-                        ++myFailed;
-                        if (myError.isEmpty())
-                            myError = s.method + u": "_s + s.error.left(100);
-                    }
-                });
-            std::lock_guard l(m);
-            during += mine;
-            before += mineBefore;
-            failedBefore += myFailedBefore;
-            failed += myFailed;
-            calls += myCalls;
-            if (firstError.isEmpty())
-                firstError = myError;
+            load::runDealer(e, n, world, pace, stop, [&](const load::CallStat &s) {
+                if (phase == 0)
+                    before.add(s.method, s.micros, s.ok, s.error);
+                else if (phase == 1)
+                    during.add(s.method, s.micros, s.ok, s.error);
+            });
         });
-    QThread::sleep(2);
+    // Every dealer logged in before the clock starts: a person's first login comes within 5 s,
+    // and 64 password checks at once take some seconds more.
+    QThread::sleep(pace == load::Pace::Person ? 15 : 2);
     phase = 0;
     QThread::sleep(20);
     phase = 1;
-    const Run third = runService(bin, {u"import"_s, u"items"_s, changed, u"--db"_s, db});
+    const Run third = runService(bin, {u"import"_s, u"items"_s, changed, u"--db"_s, db,
+                                       u"--step-rows"_s, p.value(u"step-rows"_s)});
     phase = 2;
     stop = true;
     for (auto &th : threads)
         th.join();
-    out() << "3. every price changed, " << dealers
-          << " dealers working: " << QString::number(third.seconds, 'f', 1) << " s (CPU "
+    out() << "3. " << (percent == 100 ? u"every price"_s : u"%1 % of the prices"_s.arg(percent))
+          << " changed, " << dealers << " dealers working"
+          << (pace == load::Pace::FlatOut ? " flat out" : " at a person's pace") << ": "
+          << QString::number(third.seconds, 'f', 1) << " s (CPU "
           << QString::number(third.cpuSeconds, 'f', 1) << " s)  [" << lastLine(third.output) << "]"
           << Qt::endl;
-    out() << "   dealers alone, 20 s before: " << before.size() << " calls, failed " << failedBefore
-          << ", " << bench::describe(bench::summarize(before)) << Qt::endl;
-    const bench::Stats s = bench::summarize(during);
-    out() << "   dealers' calls during the import: " << calls << ", failed " << failed
-          << (firstError.isEmpty() ? QString() : u" (first: "_s + firstError + u')') << Qt::endl;
-    out() << "   " << bench::describe(s) << Qt::endl;
+    out() << "   dealers alone, 20 s before: " << before.calls() << " calls, failed "
+          << before.failed() << ", " << bench::describeMs(bench::summarize(before.all()))
+          << Qt::endl;
+    before.print(out(), u"     "_s);
+    const bench::Stats s = bench::summarize(during.all());
+    out() << "   dealers during the import: " << during.calls() << " calls, failed "
+          << during.failed() << ", " << bench::describeMs(s) << Qt::endl;
+    during.print(out(), u"     "_s);
     out() << "   target 0 failed, p99 under 1 s: "
-          << (failed == 0 && s.p99 < 1e6 ? "met" : "NOT met") << Qt::endl;
+          << (during.failed() == 0 && s.p99 < 1e6 ? "met" : "NOT met") << Qt::endl;
 
     service.stop();
     return 0;

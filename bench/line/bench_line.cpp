@@ -160,6 +160,7 @@ int main(int argc, char *argv[])
         req.method = def.commandText();
         req.params = inputs;
         req.auth = session.token;
+        req.computer = session.computer;
         const wire::Response r = direct.exchange(req);
         if (!r.ok())
             throw wire::RemoteError(r.error);
@@ -199,7 +200,8 @@ int main(int argc, char *argv[])
                 if (!ch->isReusable())
                     ch->open();
                 const qint64 before = ch->bytesReceived();
-                const wire::CallOutcome r = wire::invoke(*ch, def, inputs, session.token);
+                const wire::CallOutcome r =
+                    wire::invoke(*ch, def, inputs, session.token, std::nullopt, session.computer);
                 QString err;
                 const auto table = wire::Table::fromJson(r.values.last().toObject(), &err);
                 const double elapsed = t.nsecsElapsed() / 1000.0;

@@ -1,9 +1,12 @@
 // Load and hostile-caller bench of the order service.
 //
-//   korvan-bench-load [--db URL] [--dealers 64] [--seconds 20] [--items 2000]
-//       N dealers on their own accounts doing the daily job (login, search,
-//       three basket adds, the basket, the order), each call on a new
-//       connection; prints calls/s, orders/s, p50/p99 per method, failed calls.
+//   korvan-bench-load [--db URL] [--dealers 64] [--seconds 20] [--items 2000] [--flat-out]
+//       N dealers on their own accounts doing the daily job, each call on a
+//       new connection; prints calls/s, orders/s, p50/p99 per method, failed
+//       calls. By default at a person's pace (a login, then for each order a
+//       search before each of three basket adds, the basket, the order, 1-5 s
+//       of thought before every call); --flat-out: a login and an order over
+//       and over without a pause.
 //   --haproxy     the same through HAProxy with two service processes on one
 //                 PostgreSQL database (--db postgresql://...), deploy/haproxy's
 //                 configuration on loopback ports.
@@ -154,53 +157,35 @@ void prepareDatabase(const QString &bin, const QString &db, int items, int deale
         qFatal("cannot prepare the database");
 }
 
-void runJobs(const wire::Endpoint &e, int dealers, int seconds)
+void runJobs(const wire::Endpoint &e, int dealers, int seconds, load::Pace pace)
 {
     const load::World world = load::discoverWorld(e);
-    std::mutex m;
-    QHash<QString, QList<double>> samples;
-    QHash<QString, int> failures;
-    std::atomic<int> orders{0}, calls{0};
+    bench::CallLog log;
+    std::atomic<int> orders{0};
+    std::atomic<bool> stop{false};
     QElapsedTimer clock;
     clock.start();
-    const qint64 endMs = qint64(seconds) * 1000;
     std::vector<std::thread> threads;
     for (int n = 1; n <= dealers; ++n)
         threads.emplace_back([&, n] {
-            QRandomGenerator rng(n);
-            QHash<QString, QList<double>> mine;
-            QHash<QString, int> myFailures;
-            while (clock.elapsed() < endMs)
-                if (load::runDealerJob(e, n, world, rng, [&](const load::CallStat &s) {
-                        ++calls;
-                        mine[s.method].append(double(s.micros));
-                        if (!s.ok)
-                            ++myFailures[s.method + u": "_s + s.error.left(80)];
-                    }))
+            load::runDealer(e, n, world, pace, stop, [&](const load::CallStat &s) {
+                log.add(s.method, s.micros, s.ok, s.error);
+                if (s.ok && s.method == u"SiparisKaydet"_s)
                     ++orders;
-            std::lock_guard l(m);
-            for (auto it = mine.begin(); it != mine.end(); ++it)
-                samples[it.key()] += it.value();
-            for (auto it = myFailures.begin(); it != myFailures.end(); ++it)
-                failures[it.key()] += it.value();
+            });
         });
+    QThread::sleep(seconds);
+    stop = true;
     for (auto &t : threads)
         t.join();
     const double secs = clock.elapsed() / 1000.0;
-    int failed = 0;
-    for (int n : std::as_const(failures))
-        failed += n;
-    out() << "dealers " << dealers << ", " << QString::number(secs, 'f', 1)
-          << " s: " << QString::number(calls / secs, 'f', 1) << " calls/s, "
-          << QString::number(orders / secs, 'f', 2) << " orders/s, failed calls " << failed
-          << " of " << calls.load() << Qt::endl;
-    QStringList methods = samples.keys();
-    methods.sort();
-    for (const QString &method : methods)
-        out() << "  " << method.leftJustified(14) << " "
-              << bench::describe(bench::summarize(samples[method])) << Qt::endl;
-    for (auto it = failures.begin(); it != failures.end(); ++it)
-        out() << "  failed " << it.value() << "x " << it.key() << Qt::endl;
+    out() << "dealers " << dealers
+          << (pace == load::Pace::FlatOut ? " flat out, " : " at a person's pace, ")
+          << QString::number(secs, 'f', 1) << " s: " << QString::number(log.calls() / secs, 'f', 1)
+          << " calls/s, " << QString::number(orders / secs, 'f', 2) << " orders/s, failed calls "
+          << log.failed() << " of " << log.calls() << Qt::endl;
+    log.print(out());
+    out() << "  all            " << bench::describeMs(bench::summarize(log.all())) << Qt::endl;
 }
 
 void hostile(const Proc &svc)
@@ -372,10 +357,12 @@ int main(int argc, char **argv)
                   {u"haproxy"_s, u"Two service processes behind HAProxy (PostgreSQL)"_s},
                   {u"hostile"_s, u"Idle connections, oversize frames, password guesses"_s},
                   {u"echo"_s, u"N callers of EchoString, a new connection per call"_s, u"n"_s},
-                  {u"kept"_s, u"With --echo: each caller keeps its connection open"_s}});
+                  {u"kept"_s, u"With --echo: each caller keeps its connection open"_s},
+                  {u"flat-out"_s, u"Dealers log in for every order and never pause"_s}});
     p.process(app);
     const QString bin = bench::serviceBinary(p.value(u"service"_s));
     const int dealers = p.value(u"dealers"_s).toInt();
+    const load::Pace pace = p.isSet(u"flat-out"_s) ? load::Pace::FlatOut : load::Pace::Person;
     QTemporaryDir dir;
     const QString db = p.isSet(u"db"_s) ? p.value(u"db"_s) : dir.filePath(u"load.db"_s);
     prepareDatabase(bin, db, p.value(u"items"_s).toInt(), qMax(dealers, 1));
@@ -395,7 +382,8 @@ int main(int argc, char **argv)
     }
     if (!p.isSet(u"haproxy"_s)) {
         const Proc svc = startService(bin, db);
-        runJobs(wire::Endpoint{u"127.0.0.1"_s, svc.port}, dealers, p.value(u"seconds"_s).toInt());
+        runJobs(wire::Endpoint{u"127.0.0.1"_s, svc.port}, dealers, p.value(u"seconds"_s).toInt(),
+                pace);
         return 0;
     }
     // HAProxy names each caller in a PROXY header.
@@ -413,6 +401,6 @@ int main(int argc, char **argv)
         qFatal("haproxy did not start");
     QThread::sleep(1); // first health checks
     out() << "through HAProxy, two service processes" << Qt::endl;
-    runJobs(wire::Endpoint{u"127.0.0.1"_s, front}, dealers, p.value(u"seconds"_s).toInt());
+    runJobs(wire::Endpoint{u"127.0.0.1"_s, front}, dealers, p.value(u"seconds"_s).toInt(), pace);
     return 0;
 }

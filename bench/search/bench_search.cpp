@@ -165,11 +165,13 @@ int main(int argc, char *argv[])
                     if (reuse) {
                         if (!kept.isReusable())
                             kept.open();
-                        r = wire::invoke(kept, def, inputs, session.token);
+                        r = wire::invoke(kept, def, inputs, session.token, std::nullopt,
+                                         session.computer);
                     } else {
                         wire::Channel ch(e);
                         ch.open();
-                        r = wire::invoke(ch, def, inputs, session.token);
+                        r = wire::invoke(ch, def, inputs, session.token, std::nullopt,
+                                         session.computer);
                         ch.close();
                     }
                     const double elapsed = t.nsecsElapsed() / 1000.0;

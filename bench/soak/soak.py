@@ -38,10 +38,11 @@ def read_frame(s):
         body += c
     return body
 
-def call(port, method, params, auth=None, login=None):
+def call(port, method, params, auth=None, login=None, computer=None):
     req = {"method": "TServerMethods1." + method, "params": params}
     if auth:
         req["auth"] = auth
+        req["computer"] = computer
     if login:
         req["login"] = login
     with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
@@ -58,19 +59,20 @@ def rss_kib(pid):
 
 def dealer_day(port, rng, dealers):
     n = rng.randint(1, dealers)
-    r = call(port, "BuyukGetir", [f"YUK-{n}"], login={"user": f"yuk{n}", "password": "1234"})
+    pc = f"YUK-{n}"
+    r = call(port, "BuyukGetir", [pc], login={"user": f"yuk{n}", "password": "1234"})
     token = r.get("auth")
     if not token:
         return
     session = r["result"][-1]
     carino = session["fields"]["FCARINO"]
-    found = call(port, "StokAraGetir", [rng.choice(["FREN", "FİLTRE", "YAĞ"]), session], token)
+    found = call(port, "StokAraGetir", [rng.choice(["FREN", "FİLTRE", "YAĞ"]), session], token, computer=pc)
     rows = (found.get("result") or [{}])[-1].get("rows", [])
     if rows:
         stokno = rows[rng.randrange(len(rows))][0]
         call(port, "SepetEkle2", [session, carino, stokno, "", "", 1.0, 20.0, 1.0, 0.0,
-                                  session["fields"]["FSirano"], 0, 0.0, 0.0, 0.0], token)
-    call(port, "SepetVer2", [carino], token)
+                                  session["fields"]["FSirano"], 0, 0.0, 0.0, 0.0], token, computer=pc)
+    call(port, "SepetVer2", [carino], token, computer=pc)
 
 def malformed(port, rng):
     with socket.create_connection(("127.0.0.1", port), timeout=30) as s:

@@ -1,6 +1,7 @@
 // What TLS costs on the order port: open + EchoString + close (a new connection per call) and
-// EchoString on a kept connection, plain against TLS on two services of the same database; and
-// the time of one password check (Argon2id) and of a whole login.
+// EchoString on a kept connection, plain against TLS on two services of the same database, one
+// caller and then many at once; and the time of one password check (Argon2id) and of a whole
+// login.
 
 #include "benchsupport.h"
 
@@ -14,6 +15,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace korvan;
 using namespace Qt::StringLiterals;
@@ -61,6 +66,49 @@ QList<double> timeCalls(const wire::Endpoint &e, int n, bool kept)
     return us;
 }
 
+// Calls per second from `clients` threads for `seconds`, each on a kept connection or opening
+// one per call.
+double callsPerSecond(const wire::Endpoint &e, int clients, double seconds, bool kept,
+                      qint64 *failed)
+{
+    std::atomic<qint64> ok{0}, bad{0};
+    std::atomic<bool> go{false};
+    QElapsedTimer clock;
+    const qint64 durationNs = qint64(seconds * 1e9);
+    std::vector<std::thread> threads;
+    const wire::MethodDef &echo = *wire::findMethod(u"EchoString"_s);
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&] {
+            wire::Channel keptChannel(e);
+            while (!go)
+                std::this_thread::yield();
+            while (clock.nsecsElapsed() < durationNs) {
+                try {
+                    if (kept) {
+                        if (!keptChannel.isReusable())
+                            keptChannel.open();
+                        wire::invoke(keptChannel, echo, {u"x"_s});
+                    } else {
+                        wire::Channel ch(e);
+                        ch.open();
+                        wire::invoke(ch, echo, {u"x"_s});
+                        ch.close();
+                    }
+                    ++ok;
+                } catch (const std::exception &) {
+                    keptChannel.close();
+                    ++bad;
+                }
+            }
+        });
+    clock.start();
+    go = true;
+    for (auto &t : threads)
+        t.join();
+    *failed = bad;
+    return ok / (clock.nsecsElapsed() / 1e9);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -73,7 +121,9 @@ int main(int argc, char *argv[])
                   {u"db"_s, u"database (default: a cached seeded SQLite file)"_s, u"url"_s},
                   {u"cache"_s, u"cache folder"_s, u"dir"_s, bench::defaultCacheDir()},
                   {u"calls"_s, u"calls per measurement"_s, u"n"_s, u"500"_s},
-                  {u"checks"_s, u"password checks"_s, u"n"_s, u"20"_s}});
+                  {u"checks"_s, u"password checks"_s, u"n"_s, u"20"_s},
+                  {u"clients"_s, u"concurrent callers of the throughput runs"_s, u"n"_s, u"32"_s},
+                  {u"seconds"_s, u"length of each throughput run"_s, u"s"_s, u"5"_s}});
     p.process(app);
     const int n = qMax(10, p.value(u"calls"_s).toInt());
     const QString binary = bench::serviceBinary(p.value(u"service"_s));
@@ -127,6 +177,20 @@ int main(int argc, char *argv[])
               << ", kept connection " << bench::formatUs(tk.p50 - pk.p50) << " (p50)" << Qt::endl
               << "  a kept TLS connection stays reusable: " << (staysReusable(te) ? "yes" : "NO")
               << Qt::endl;
+
+        const int clients = qMax(1, p.value(u"clients"_s).toInt());
+        const double seconds = qMax(0.5, p.value(u"seconds"_s).toDouble());
+        out() << "EchoString, " << clients << " callers at once, " << seconds
+              << " s per run (calls per second)" << Qt::endl;
+        for (const bool kept : {true, false}) {
+            qint64 pf = 0, tf = 0;
+            const double pr = callsPerSecond(pe, clients, seconds, kept, &pf);
+            const double tr = callsPerSecond(te, clients, seconds, kept, &tf);
+            out() << "  " << (kept ? "kept connections:" : "new connection per call:") << " plain "
+                  << qRound64(pr) << "/s, TLS " << qRound64(tr) << "/s (x"
+                  << QString::number(tr / qMax(1.0, pr), 'f', 2) << " plain; " << pf + tf
+                  << " failed)" << Qt::endl;
+        }
 
         // A whole login over TLS: the password check dominates it.
         QList<double> logins;

@@ -25,10 +25,45 @@ Config Config::defaults()
     return c;
 }
 
+namespace {
+
+bool namesScheme(const QString &address)
+{
+    return address.contains(u"://"_s);
+}
+
+// The host of a configured "host[:port]" or URL, in lower case.
+QString hostOf(const QString &address)
+{
+    const QString a = address.trimmed();
+    return QUrl(namesScheme(a) ? a : u"//"_s + a).host().toLower();
+}
+
+} // namespace
+
+QString Config::webUrl(const QString &hostPort, const QString &pathAndQuery) const
+{
+    QString base = hostPort.trimmed();
+    if (!namesScheme(base))
+        base = (webUsesTls() ? u"https://"_s : u"http://"_s) + base;
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base + pathAndQuery;
+}
+
+wire::TlsTrust Config::webTrust(const QString &host) const
+{
+    const QString h = host.toLower();
+    for (const QString &firm : {webHost, webSite, serviceHost, lanAddress})
+        if (!firm.trimmed().isEmpty() && hostOf(firm) == h)
+            return wire::TlsTrust(caFile, pin);
+    return {};
+}
+
 QUrl Config::webSiteUrl() const
 {
     const QString site = webSite.trimmed();
-    QUrl url(site.contains(u"://"_s) ? site : u"http://"_s + site);
+    QUrl url(namesScheme(site) ? site : webUrl(site, {}));
     if (url.path().isEmpty())
         url.setPath(u"/"_s);
     return url;
@@ -52,6 +87,8 @@ void Config::readFile(const QString &path)
             serviceTls = ini.value(key).toBool();
     text(u"firm/caFile"_s, caFile);
     text(u"firm/pin"_s, pin);
+    if (ini.contains(u"firm/webTls"_s))
+        webTls = ini.value(u"firm/webTls"_s).toBool();
     // A pinned or privately signed certificate says TLS by itself.
     const bool saysTls = ini.contains(u"firm/tls"_s) || ini.contains(u"firm/serviceTls"_s);
     if (!saysTls && (!caFile.isEmpty() || !pin.isEmpty()))

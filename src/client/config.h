@@ -3,9 +3,13 @@
 // by korvan-b2b.conf (INI) in the program's folder and then in the user's
 // configuration folder. The service port and the program version are fixed.
 
+#include "tlstrust.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <optional>
 
 namespace korvan::client {
 
@@ -23,6 +27,7 @@ struct Config
     bool serviceTls = false; // "serviceTls" or "tls"
     QString caFile;          // the authorities the service's certificate is checked against
     QString pin;             // or the certificate's own fingerprint, "sha256:…"
+    std::optional<bool> webTls; // "webTls": https to the web hosts; unset: as serviceTls
     // [maker]
     QString ipEchoHost;   // host[:port] answering GET /ip.php with the caller's public address
     QString downloadHost; // host[:port] serving /exe/KorvanSetup.exe
@@ -40,8 +45,19 @@ struct Config
     // The files load() reads, in order (they need not exist).
     static QStringList searchPaths();
 
-    // The web-site address to open: webSite as configured, with "http://" in front only when
-    // it names no scheme of its own ("www.firma.com.tr" -> "http://www.firma.com.tr/").
+    // Whether the client speaks https to the web hosts.
+    bool webUsesTls() const { return webTls.value_or(serviceTls); }
+    // An address on a web host: hostPort as configured ("host[:port]", or one naming its own
+    // scheme, "http://host"), then pathAndQuery ("/ip.php"); without a scheme of its own it is
+    // https when webUsesTls(), else http.
+    QString webUrl(const QString &hostPort, const QString &pathAndQuery) const;
+    // How a web host's certificate is trusted: the firm's own hosts (webHost, webSite,
+    // serviceHost, lanAddress) as the order port's, with caFile or pin; any other host (the
+    // maker's) by the system's authorities.
+    wire::TlsTrust webTrust(const QString &host) const;
+
+    // The web-site address to open: webSite as configured, with the scheme of webUrl() in front
+    // only when it names none of its own ("www.firma.com.tr" -> "http://www.firma.com.tr/").
     QUrl webSiteUrl() const;
 
     // The configuration the program runs with (load() on first use).

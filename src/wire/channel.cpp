@@ -54,82 +54,28 @@ void Channel::open()
     m_idle.start();
 }
 
-QString normalisedPin(const QString &pin)
-{
-    QString p = pin.trimmed().toLower();
-    if (p.startsWith(u"sha256:"_s))
-        p = p.mid(7);
-    p.remove(u':');
-    return p;
-}
-
-namespace {
-
-// Why a certificate was refused, in the words the user reads.
-QString reason(const QSslError &e)
-{
-    switch (e.error()) {
-    case QSslError::SelfSignedCertificate:
-    case QSslError::SelfSignedCertificateInChain:
-    case QSslError::UnableToGetLocalIssuerCertificate:
-    case QSslError::UnableToGetIssuerCertificate:
-    case QSslError::UnableToVerifyFirstCertificate:
-    case QSslError::CertificateUntrusted:
-        return u"sertifikayı tanınan bir sertifika yetkilisi imzalamamış"_s;
-    case QSslError::HostNameMismatch:
-        return u"sertifika bu adres için verilmemiş"_s;
-    case QSslError::CertificateExpired:
-        return u"sertifikanın süresi dolmuş"_s;
-    case QSslError::CertificateNotYetValid:
-        return u"sertifika henüz geçerli değil"_s;
-    case QSslError::CertificateRevoked:
-        return u"sertifika iptal edilmiş"_s;
-    default:
-        return e.errorString();
-    }
-}
-
-} // namespace
-
 void Channel::openTls()
 {
     const QString where = u"%1:%2"_s.arg(m_endpoint.host).arg(m_endpoint.port);
-    const auto untrusted = [&where](const QString &why) {
-        return UntrustedPeerError(u"%1 adresindeki sunucunun kimliği doğrulanamadı: %2. "
-                                  "Bağlantı güvenli olmadığı için kurulmadı; lütfen firmanızla "
-                                  "görüşünüz."_s.arg(where, why));
-    };
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.setProtocol(QSsl::TlsV1_2OrLater);
-    const QString pin = normalisedPin(m_endpoint.pin);
-    if (!pin.isEmpty()) {
-        // The certificate itself is compared below, whoever signed it.
-        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
-    } else if (!m_endpoint.caFile.isEmpty()) {
-        const QList<QSslCertificate> cas = QSslCertificate::fromPath(m_endpoint.caFile);
-        if (cas.isEmpty())
-            throw untrusted(u"sertifika yetkilisi dosyası (%1) okunamadı"_s.arg(m_endpoint.caFile));
-        conf.setCaCertificates(cas);
-    }
+    const TlsTrust trust(m_endpoint.caFile, m_endpoint.pin);
+    if (const QString why = trust.problem(); !why.isEmpty())
+        throw UntrustedPeerError(TlsTrust::refusal(where, why));
     auto *ssl = new QSslSocket;
     m_socket.reset(ssl);
-    ssl->setSslConfiguration(conf);
+    ssl->setSslConfiguration(trust.configuration());
     ssl->connectToHostEncrypted(m_endpoint.host, m_endpoint.port);
     if (!ssl->waitForEncrypted(m_endpoint.connectTimeoutMs)) {
         const QList<QSslError> errors = ssl->sslHandshakeErrors();
         const QString err = ssl->errorString();
+        const QSslCertificate peer = ssl->peerCertificate();
         close();
         if (!errors.isEmpty())
-            throw untrusted(reason(errors.first()));
+            throw UntrustedPeerError(TlsTrust::refusal(where, trust.judge(peer, errors)));
         throw TransportError(u"Bağlantı kurulamadı: %1"_s.arg(err));
     }
-    if (!pin.isEmpty()) {
-        const QString got =
-            QString::fromLatin1(ssl->peerCertificate().digest(QCryptographicHash::Sha256).toHex());
-        if (got != pin) {
-            close();
-            throw untrusted(u"sertifikanın parmak izi (sha256:%1) beklenen değil"_s.arg(got));
-        }
+    if (const QString why = trust.judge(ssl->peerCertificate(), {}); !why.isEmpty()) {
+        close();
+        throw UntrustedPeerError(TlsTrust::refusal(where, why));
     }
     ssl->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_idle.start();

@@ -4,6 +4,7 @@
 
 #include "frame.h"
 #include "message.h"
+#include "tlstrust.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -98,9 +99,6 @@ struct CallOutcome
 };
 
 struct MethodDef;
-
-// A pin in its one comparable form: lower-case hex, without "sha256:" or colons.
-QString normalisedPin(const QString &pin);
 
 // Builds the request for def from the inputs, exchanges it on an open channel
 // and checks the response's shape. Throws RemoteError with the service's text

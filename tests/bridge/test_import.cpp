@@ -253,6 +253,62 @@ private slots:
         QCOMPARE(found.rows.size(), 2);
     }
 
+    // Changed rows reach the database through a staging table (COPY on PostgreSQL): what would
+    // end or escape a field there arrives as the file gave it.
+    void changedTextsArriveAsWritten()
+    {
+        const QStringList names = {u"SEKME\tİÇİNDE"_s, u"İKİ\nSATIR"_s, u"C:\\YOL\\N"_s, u"\\N"_s,
+                                   u"ÇİFT \"TIRNAK\", VİRGÜL"_s};
+        QByteArray first = "stok_kodu,stok_adi,liste_fiyati\n";
+        QByteArray second = first;
+        for (int i = 0; i < names.size(); ++i) {
+            const QByteArray code = "KACIS-" + QByteArray::number(i);
+            first += code + ",ILK," + QByteArray::number(i) + "\n";
+            QByteArray quoted = names[i].toUtf8();
+            quoted.replace('"', "\"\"");
+            second += code + ",\"" + quoted + "\",1.5\n";
+        }
+        QString out;
+        QCOMPARE(import(u"items"_s, first, &out), 0);
+        QCOMPARE(import(u"items"_s, second, &out), 0);
+        QVERIFY2(out.contains(u"değişen %1"_s.arg(names.size())), qPrintable(out));
+        for (int i = 0; i < names.size(); ++i) {
+            const QString code = u"KACIS-%1"_s.arg(i);
+            QCOMPARE(value(u"SELECT name FROM stock_items WHERE code = ?"_s, {code}).toString(),
+                     names[i]);
+            QCOMPARE(
+                value(u"SELECT list_price FROM stock_items WHERE code = ?"_s, {code}).toDouble(),
+                1.5);
+        }
+    }
+
+    // Changed rows committed a few at a time: rows changing different columns, split across
+    // steps, all arrive; a dry run with steps still changes nothing.
+    void stepsSetEveryChangedRow()
+    {
+        QByteArray first = "stok_kodu,stok_adi,liste_fiyati\n", second = first;
+        for (int i = 0; i < 7; ++i) {
+            const QByteArray code = "ADIM-" + QByteArray::number(i);
+            first += code + ",ESKI," + QByteArray::number(i) + "\n";
+            second += code + (i % 2 ? ",YENI," : ",ESKI,") + QByteArray::number(100 + i) + "\n";
+        }
+        QString out;
+        QCOMPARE(import(u"items"_s, first, &out), 0);
+        QCOMPARE(import(u"items"_s, second, &out, {u"--step-rows"_s, u"3"_s, u"--dry-run"_s}), 0);
+        QCOMPARE(value(u"SELECT list_price FROM stock_items WHERE code = 'ADIM-6'"_s).toDouble(),
+                 6.0);
+        QCOMPARE(import(u"items"_s, second, &out, {u"--step-rows"_s, u"3"_s}), 0);
+        QVERIFY2(out.contains(u"değişen 7"_s), qPrintable(out));
+        for (int i = 0; i < 7; ++i) {
+            const QString code = u"ADIM-%1"_s.arg(i);
+            QCOMPARE(
+                value(u"SELECT list_price FROM stock_items WHERE code = ?"_s, {code}).toDouble(),
+                100.0 + i);
+            QCOMPARE(value(u"SELECT name FROM stock_items WHERE code = ?"_s, {code}).toString(),
+                     i % 2 ? u"YENI"_s : u"ESKI"_s);
+        }
+    }
+
     // The Turkish code page with semicolons and decimal commas, and a firm's own header names
     // mapped to ours with a fixed currency.
     void turkishCodePageSemicolonsAndDecimalCommas()
@@ -410,6 +466,46 @@ private slots:
                  qPrintable(out));
         QCOMPARE(value(u"SELECT COUNT(*) FROM customers WHERE active = 1"_s).toLongLong(), 3);
         QCOMPARE(value(u"SELECT COUNT(*) FROM customers"_s).toLongLong(), customers);
+    }
+
+    // A database from before codes were unique, whose items share a code: nothing of it is
+    // changed; the unique index waits and says which code; the import refuses that code and
+    // names both items, and loads the rest; once the code is given its own, the index is made.
+    void itemsSharingACodeWaitForTheirUniqueIndex()
+    {
+        const QString code =
+            value(u"SELECT code FROM stock_items ORDER BY stokno LIMIT 1"_s).toString();
+        const qint64 twin = value(u"SELECT MAX(stokno) + 1 FROM stock_items"_s).toLongLong();
+        runSql(m_db, u"DROP INDEX stock_items_code"_s);
+        runSql(m_db, u"CREATE INDEX stock_items_code ON stock_items(code)"_s);
+        runSql(m_db, u"DELETE FROM schema_migrations WHERE version = 19"_s);
+        runSql(m_db, u"INSERT INTO stock_items(stokno, code, name) VALUES (?, ?, 'İKİZ')"_s,
+               {twin, code});
+
+        QString out;
+        QCOMPARE(m_svc->runTool({u"migrate"_s}, &out), 0);
+        QVERIFY2(out.contains(u"stok kodları tekil değil"_s) && out.contains(code),
+                 qPrintable(out));
+        QCOMPARE(value(u"SELECT COUNT(*) FROM stock_items WHERE code = ?"_s, {code}).toInt(), 2);
+
+        const QByteArray shared = "stok_kodu,liste_fiyati\n" + code.toUtf8() + ",99\n";
+        QCOMPARE(import(u"items"_s, shared, &out), 1);
+        QVERIFY2(out.contains(u"satır 2, sütun stok_kodu"_s) && out.contains(QString::number(twin)),
+                 qPrintable(out));
+        QCOMPARE(import(u"items"_s, "stok_kodu,stok_adi\nTEKIL-1,TEK\n", &out), 0);
+
+        runSql(m_db, u"UPDATE stock_items SET code = ? WHERE stokno = ?"_s,
+               {QString(code + u"-2"_s), twin});
+        QCOMPARE(m_svc->runTool({u"migrate"_s}, &out), 0);
+        QVERIFY2(out.contains(u"schema up to date"_s), qPrintable(out));
+        QCOMPARE(import(u"items"_s, shared, &out), 0);
+        QVERIFY2(out.contains(u"değişen 1"_s), qPrintable(out));
+        // The index now holds: a second item under a code is refused by the database itself.
+        QSqlQuery q(m_db);
+        QVERIFY(q.prepare(u"INSERT INTO stock_items(stokno, code, name) VALUES (?, ?, 'X')"_s));
+        q.addBindValue(twin + 1);
+        q.addBindValue(code);
+        QVERIFY(!q.exec());
     }
 };
 

@@ -8,6 +8,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace korvan;
 using namespace Qt::StringLiterals;
 
@@ -171,6 +178,36 @@ private slots:
                  qPrintable(r.err));
     }
 
+    // A port that takes the frame and closes without a word, as a TLS port does with a plain
+    // caller: the message suggests TLS.
+    void closedWithoutAnswer()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        QCOMPARE(::listen(listener, 4), 0);
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len), 0);
+        std::thread closer([listener] {
+            const int c = ::accept(listener, nullptr, nullptr);
+            char buf[256];
+            if (c >= 0) {
+                [[maybe_unused]] const auto n = ::read(c, buf, sizeof buf);
+                ::close(c);
+            }
+        });
+        const Run r = call(
+            {u"--port"_s, QString::number(ntohs(a.sin_port)), u"EchoString"_s, u"\"a\""_s}, false);
+        closer.join();
+        ::close(listener);
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.err.contains(u"connection failed"_s) && r.err.contains(u"--ca FILE"_s),
+                 qPrintable(r.err));
+    }
+
     void turkishText()
     {
         const Run r = call({u"--table"_s, u"EchoString"_s, u"\"Şişli Çağrı Ödül\""_s});
@@ -202,7 +239,8 @@ private slots:
             test::TestSession::login(m_svc->endpoint(), u"DEMO-BAYI-01"_s, u"bayi1"_s, u"1234"_s);
         wire::Channel ch(m_svc->endpoint());
         ch.open();
-        const auto outcome = wire::invoke(ch, *wire::findMethod(u"BannerResimVer"_s), {}, s.token);
+        const auto outcome = wire::invoke(ch, *wire::findMethod(u"BannerResimVer"_s), {}, s.token,
+                                          std::nullopt, s.computer);
         QCOMPARE(wire::readAnnouncedStream(ch, outcome.stream), f.readAll());
     }
 };

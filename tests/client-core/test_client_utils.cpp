@@ -347,6 +347,55 @@ private slots:
         QCOMPARE(c.webSiteUrl().toString(), opened);
     }
 
+    // webTls follows the order port's TLS unless it is set; an address with its own scheme
+    // keeps it; the pin and authority file apply to the firm's hosts only.
+    void webAddressesFollowTheTlsSettings_data()
+    {
+        QTest::addColumn<QByteArray>("conf");
+        QTest::addColumn<QString>("hostPort");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("pin"); // what webTrust gives the address's host
+        const QByteArray firm = "[firm]\nwebHost=b2b.firma.test:8443\nwebSite=www.firma.test\n";
+        const QString pin = u"ab12"_s;
+        QTest::newRow("plain") << firm << u"b2b.firma.test:8443"_s
+                               << u"http://b2b.firma.test:8443/ip.php"_s << QString();
+        QTest::newRow("tls, pinned")
+            << firm + "tls=true\npin=sha256:AB:12\n"
+            << u"b2b.firma.test:8443"_s << u"https://b2b.firma.test:8443/ip.php"_s << pin;
+        QTest::newRow("a pin alone says tls")
+            << firm + "pin=ab12\n"
+            << u"www.firma.test"_s << u"https://www.firma.test/ip.php"_s << pin;
+        QTest::newRow("webTls off over tls")
+            << firm + "tls=true\nwebTls=false\n"
+            << u"b2b.firma.test:8443"_s << u"http://b2b.firma.test:8443/ip.php"_s << QString();
+        QTest::newRow("webTls alone")
+            << firm + "webTls=true\n"
+            << u"b2b.firma.test:8443"_s << u"https://b2b.firma.test:8443/ip.php"_s << QString();
+        QTest::newRow("the maker's host: system authorities")
+            << firm + "pin=ab12\n"
+            << u"maker.test"_s << u"https://maker.test/ip.php"_s << QString();
+        QTest::newRow("own scheme kept")
+            << firm + "pin=ab12\n"
+            << u"http://maker.test/"_s << u"http://maker.test/ip.php"_s << QString();
+    }
+    void webAddressesFollowTheTlsSettings()
+    {
+        QFETCH(QByteArray, conf);
+        QFETCH(QString, hostPort);
+        QFETCH(QString, url);
+        QFETCH(QString, pin);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"korvan-b2b.conf"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(conf);
+        f.close();
+        Config c = Config::defaults();
+        c.readFile(path);
+        QCOMPARE(c.webUrl(hostPort, u"/ip.php"_s), url);
+        QCOMPARE(c.webTrust(QUrl(url).host()).pin(), pin);
+    }
+
     void loginReplyKeepsLocalMachineFields()
     {
         korvan::wire::TSonucBilgisi live;

@@ -215,6 +215,9 @@ private Q_SLOTS:
         // The demo's web host on this machine has no certificate.
         QVERIFY(odemeAdresi(u"127.0.0.1:8080"_s, 1, u"A"_s, u"0"_s)
                     .startsWith(u"http://127.0.0.1:8080/velkart.html?"_s));
+        // Unless it speaks TLS.
+        QVERIFY(odemeAdresi(u"127.0.0.1:8080"_s, 1, u"A"_s, u"0"_s, true)
+                    .startsWith(u"https://127.0.0.1:8080/velkart.html?"_s));
     }
 
     // The checks in order, sending in the background (twice from one window), "Kapat"

@@ -229,7 +229,7 @@ private slots:
             ch.open();
             const qint64 before = ch.bytesReceived();
             const auto r = wire::invoke(ch, method(u"StokAraGetir"_s), {text, m_dealer.session},
-                                        m_dealer.token);
+                                        m_dealer.token, std::nullopt, m_dealer.computer);
             *bytes = ch.bytesReceived() - before;
             return r.values.last().toObject();
         };
@@ -288,6 +288,7 @@ private slots:
         client::Baglanti conn(e);
         conn.setRetryPause([](int) {});
         conn.setToken(m_dealer.token);
+        conn.setComputer(m_dealer.computer);
         QVERIFY(client::BaglantiAc(conn, 0));
         QCOMPARE(echo(conn, u"önce"_s), u"önce"_s);
         conn.close();

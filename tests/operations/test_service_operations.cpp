@@ -118,6 +118,7 @@ private slots:
     void badCommandLinesTouchNothing_data();
     void badCommandLinesTouchNothing();
     void takenWebPortIsFatal();
+    void takenOrderPortIsFatal();
     void unwritableDatabaseIsRefusedAtStart();
     void rootIsRefusedOnAnotherAccountsDatabase();
     void sigtermAnswersTheCallInProgress();
@@ -133,6 +134,8 @@ void TestServiceOperations::badCommandLinesTouchNothing_data()
         << QStringList{u"serve"_s, u"--port"_s, u"abc"_s} << u"--port must be a whole number"_s;
     QTest::newRow("empty workers")
         << QStringList{u"serve"_s, u"--workers"_s, u""_s} << u"--workers must be a whole number"_s;
+    QTest::newRow("loops out of range") << QStringList{u"serve"_s, u"--loops"_s, u"5000"_s}
+                                        << u"--loops must be a whole number from 0 to 1024"_s;
     QTest::newRow("port out of range") << QStringList{u"serve"_s, u"--web-port"_s, u"70000"_s}
                                        << u"--web-port must be a whole number from 0 to 65535"_s;
     QTest::newRow("unknown command") << QStringList{u"sede"_s} << u"unknown command \"sede\""_s;
@@ -178,6 +181,24 @@ void TestServiceOperations::takenWebPortIsFatal()
     QVERIFY2(r.output.contains(u"web host"_s), qPrintable(r.output));
 }
 
+// The event loops share the order port among themselves only: neither another program nor a
+// second service running on it lets a service start there.
+void TestServiceOperations::takenOrderPortIsFatal()
+{
+    ServiceProcess running({.items = 50, .web = false});
+    QString error;
+    QVERIFY2(running.start(&error), qPrintable(error));
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    for (const quint16 port : {taken.serverPort(), running.port()}) {
+        const Run r = runService({u"serve"_s, u"--db"_s, running.dbUrl(), u"--port"_s,
+                                  QString::number(port), u"--web-port"_s, u"0"_s},
+                                 30000);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.output.contains(u"dinlenemiyor"_s), qPrintable(r.output));
+    }
+}
+
 void TestServiceOperations::unwritableDatabaseIsRefusedAtStart()
 {
     ServiceProcess service({.items = 50, .web = false});
@@ -202,17 +223,32 @@ void TestServiceOperations::unwritableDatabaseIsRefusedAtStart()
         command = QStringList{u"setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s,
                               u"--clear-groups"_s, ServiceProcess::serviceBinary()};
     }
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(command.takeFirst(), command + QStringList{u"serve"_s, u"--db"_s, db, u"--port"_s,
-                                                       QString::number(ServiceProcess::freePort()),
-                                                       u"--web-port"_s, u"0"_s});
-    QVERIFY(p.waitForFinished(30000));
-    const QString out = QString::fromUtf8(p.readAll());
-    QCOMPARE(p.exitCode(), 1);
-    QVERIFY2(out.contains(u"cannot be written by the account"_s) && out.contains(db),
-             qPrintable(out));
-    QVERIFY2(out.contains(u"runuser -u"_s), qPrintable(out));
+    const QString program = command.takeFirst();
+    const auto runAsIt = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, command + args);
+        if (!p.waitForFinished(30000))
+            return Run{-1, u"timed out"_s};
+        return Run{p.exitCode(), QString::fromUtf8(p.readAll())};
+    };
+    const Run r = runAsIt({u"serve"_s, u"--db"_s, db, u"--port"_s,
+                           QString::number(ServiceProcess::freePort()), u"--web-port"_s, u"0"_s});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.output.contains(u"cannot be written by the account"_s) && r.output.contains(db),
+             qPrintable(r.output));
+    QVERIFY2(r.output.contains(u"runuser -u"_s), qPrintable(r.output));
+
+    // A data folder that is not there yet, in a folder the account cannot write in.
+    QTemporaryDir parent;
+    QVERIFY(QFile::setPermissions(parent.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                     QFileDevice::ReadOther |
+                                                     QFileDevice::ExeOther));
+    const QString absent = parent.filePath(u"korvan"_s);
+    const Run seed = runAsIt({u"seed"_s, u"--data"_s, absent, u"--items"_s, u"50"_s});
+    QCOMPARE(seed.exitCode, 1);
+    QVERIFY2(seed.output.contains(u"install -d"_s) && seed.output.contains(absent),
+             qPrintable(seed.output));
 }
 
 void TestServiceOperations::rootIsRefusedOnAnotherAccountsDatabase()

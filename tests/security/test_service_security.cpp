@@ -12,6 +12,7 @@
 #include "testdb.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -50,6 +51,13 @@ class TestServiceSecurity : public QObject
     Answer send(const QString &from, const wire::Request &request)
     {
         QSslSocket s;
+        post(s, from, request);
+        return answer(s, request);
+    }
+
+    // Sends the request without waiting for its answer.
+    void post(QSslSocket &s, const QString &from, const wire::Request &request)
+    {
         s.connectToHost(u"127.0.0.1"_s, m_service->port());
         if (!s.waitForConnected(3000))
             qFatal("no connection");
@@ -65,6 +73,11 @@ class TestServiceSecurity : public QObject
             m_fingerprint.mid(7).toLatin1())
             qFatal("another certificate");
         s.write(wire::encodeFrame(request.toJson()));
+        s.flush();
+    }
+
+    Answer answer(QSslSocket &s, const wire::Request &request)
+    {
         wire::FrameDecoder decoder(64 * 1024 * 1024);
         QByteArray payload;
         while (decoder.next(&payload) != wire::FrameDecoder::Status::Frame) {
@@ -241,8 +254,9 @@ private slots:
         QString t = a.response.auth;
         QVERIFY(!t.isEmpty());
         QCOMPARE(basket(t, pc), QString());
-        // Bound to the computer it was issued to.
-        QCOMPARE(basket(t, u"BASKA-BILGISAYAR"_s), ended);
+        // Bound to the computer it was issued to: another one, or none named, is refused.
+        for (const QString &other : {u"BASKA-BILGISAYAR"_s, QString(), u" "_s})
+            QCOMPARE(basket(t, other), ended);
         QCOMPARE(basket(t, pc), QString());
 
         // Logout ends it.
@@ -264,6 +278,35 @@ private slots:
         QCOMPARE(basket(t, pc), QString());
         test::runSql(m_db, u"UPDATE users SET password_hash = ? WHERE user_name = 'bayi4'"_s,
                      {old});
+    }
+
+    // A short read whose session is due to move on has a write to make: while another holds
+    // the write lock it waits for it and is answered once the lock goes, with its session moved
+    // on; a call that needs no database is answered meanwhile.
+    void sessionMovesOnAfterTheWriteLock()
+    {
+        const QString pc = u"DEMO-TEMSILCI-01"_s;
+        const QString t = token(u"10.8.0.1"_s, pc, u"TEMSILCI1"_s, u"1234"_s);
+        QVERIFY(!t.isEmpty());
+        const QString ofUser =
+            u" WHERE ended_ms = 0 AND user_id = (SELECT id FROM users WHERE user_name = "
+            "'temsilci1')"_s;
+        const qint64 stale = QDateTime::currentMSecsSinceEpoch() - 10 * 60 * 1000;
+        test::runSql(m_db, u"UPDATE sessions SET last_used_ms = ?"_s + ofUser, {stale});
+        // The write lock: SQLite's on the file, PostgreSQL's on the session's row.
+        QVERIFY(m_db.transaction());
+        test::runSql(m_db, u"UPDATE sessions SET last_used_ms = last_used_ms"_s + ofUser);
+        QSslSocket waiting;
+        const wire::Request ticker = request(u"KayanYaziGetir"_s, {}, t, pc);
+        post(waiting, u"10.8.0.1"_s, ticker);
+        const Answer echo = send(u"10.8.0.2"_s, request(u"EchoString"_s, {u"beklemeden"_s}));
+        QCOMPARE(echo.response.result.at(0).toString(), u"beklemeden"_s);
+        QVERIFY(m_db.commit());
+        const Answer a = answer(waiting, ticker);
+        QVERIFY2(a.response.ok(), qPrintable(a.response.error));
+        auto q = test::runSql(m_db, u"SELECT MIN(last_used_ms) FROM sessions"_s + ofUser);
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toLongLong() > stale);
     }
 
     void oldHashIsUpgradedAtLogin()

@@ -310,6 +310,67 @@ private slots:
         }
     }
 
+    // Calls answered on the spot and calls that go to a worker, sent back to back on one
+    // connection, are answered in their order.
+    void pipelinedCallsInOrder()
+    {
+        QTcpSocket s;
+        s.connectToHost(u"127.0.0.1"_s, m_svc->port());
+        QVERIFY(s.waitForConnected(2000));
+        const QByteArray toWorker = wire::encodeFrame(
+            QJsonDocument(QJsonObject{{u"method"_s, u"TServerMethods1.StokAraGetir"_s},
+                                      {u"params"_s, QJsonArray{}}})
+                .toJson(QJsonDocument::Compact));
+        constexpr int kCalls = 61;
+        QByteArray all;
+        for (int i = 0; i < kCalls; ++i)
+            all += i % 5 == 4 ? toWorker : echoFrame(u"ç%1"_s.arg(i));
+        s.write(all);
+        wire::FrameDecoder d;
+        for (int i = 0; i < kCalls; ++i) {
+            QByteArray payload;
+            while (d.next(&payload) != wire::FrameDecoder::Status::Frame) {
+                QVERIFY2(s.waitForReadyRead(5000), qPrintable(u"answer %1"_s.arg(i)));
+                d.append(s.readAll());
+            }
+            if (i % 5 == 4)
+                QVERIFY2(errorOf(payload).contains(u"parametre"_s), payload.constData());
+            else
+                QCOMPARE(resultOf(payload), u"ç%1"_s.arg(i));
+        }
+    }
+
+    // At the per-address cap the connection idle the longest gives way, whichever event loop
+    // holds it.
+    void perAddressCapOverLoops()
+    {
+        test::ServiceProcess svc(test::ServiceOptions{
+            .seed = false,
+            .web = false,
+            .extraArgs = {u"--loops"_s, u"4"_s, u"--max-per-address"_s, u"3"_s}});
+        QString err;
+        QVERIFY2(svc.start(&err), qPrintable(err));
+        QTcpSocket c[4];
+        const auto call = [&](int i) {
+            if (c[i].state() != QAbstractSocket::ConnectedState) {
+                c[i].connectToHost(u"127.0.0.1"_s, svc.port());
+                if (!c[i].waitForConnected(2000))
+                    return QString();
+            }
+            return resultOf(rawExchange(c[i], echoFrame(u"k%1"_s.arg(i))));
+        };
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(call(i), u"k%1"_s.arg(i));
+        QTest::qWait(1200); // only a connection idle for a while gives way
+        QCOMPARE(call(1), u"k1"_s);
+        QCOMPARE(call(2), u"k2"_s);
+        QCOMPARE(call(3), u"k3"_s);
+        QVERIFY(c[0].state() == QAbstractSocket::UnconnectedState ||
+                c[0].waitForDisconnected(3000));
+        for (int i = 1; i < 4; ++i)
+            QCOMPARE(call(i), u"k%1"_s.arg(i));
+    }
+
     void concurrentCallers()
     {
         QList<int> callers(32);

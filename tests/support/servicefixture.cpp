@@ -190,7 +190,7 @@ StreamCall callStream(const TestSession &s, const QString &method, const QJsonAr
         throw std::runtime_error("unknown method");
     wire::Channel ch(s.endpoint);
     ch.open();
-    const wire::CallOutcome o = wire::invoke(ch, *def, inputs, s.token);
+    const wire::CallOutcome o = wire::invoke(ch, *def, inputs, s.token, std::nullopt, s.computer);
     StreamCall r;
     r.values = o.values;
     r.announced = o.stream;

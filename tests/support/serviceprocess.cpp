@@ -234,6 +234,7 @@ TestSession TestSession::login(const wire::Endpoint &e, const QString &computerI
     TestSession s;
     s.endpoint = e;
     s.token = r.auth;
+    s.computer = computerId;
     s.session = r.values.last().toObject();
     return s;
 }
@@ -245,7 +246,7 @@ wire::CallOutcome TestSession::call(const QString &method, const QJsonArray &inp
         throw wire::RemoteError(u"unknown method "_s + method);
     wire::Channel ch(endpoint);
     ch.open();
-    return wire::invoke(ch, *def, inputs, token);
+    return wire::invoke(ch, *def, inputs, token, std::nullopt, computer);
 }
 
 } // namespace korvan::test

@@ -66,6 +66,7 @@ struct TestSession
 {
     wire::Endpoint endpoint;
     QString token;
+    QString computer;    // the computer identifier the token was issued to
     QJsonObject session; // the returned TSonucBilgisi as JSON
 
     // Logs in with BuyukGetir for the computer id and typed pair.

@@ -106,8 +106,8 @@ SepetGuncelleArgumanlari sepetGuncelleArgumanlari(const DataSet &sepet,
 
 QString urunResmiAdresi(int stokno)
 {
-    return u"http://"_s + Config::current().webSite + u"/resimgoster.ashx?id="_s +
-           QString::number(stokno);
+    const Config c = Config::current();
+    return c.webUrl(c.webSite, u"/resimgoster.ashx?id="_s + QString::number(stokno));
 }
 
 } // namespace korvan::client

@@ -72,7 +72,8 @@ SepetGuncelleArgumanlari sepetGuncelleArgumanlari(const DataSet &sepet,
                                                   const wire::TSonucBilgisi &bilgi, qint32 sirano,
                                                   double miktar, double birimFiyat);
 
-// The product photo on the firm's web host: http://<web site>/resimgoster.ashx?id=<stokno>.
+// The product photo on the firm's web host: <web site>/resimgoster.ashx?id=<stokno>, over
+// https when the configuration says so (Config::webUrl).
 QString urunResmiAdresi(int stokno);
 
 } // namespace korvan::client

@@ -3,6 +3,7 @@
 #include "config.h"
 #include "platform/platform.h"
 #include "platform/sonlandir.h"
+#include "remote/webtrust.h"
 #include "session/utils.h"
 
 #include <QDir>
@@ -79,7 +80,8 @@ Tdosyaindir::~Tdosyaindir()
 
 QString Tdosyaindir::indirmeAdresi()
 {
-    return u"http://"_s + Config::current().downloadHost + u"/exe/KorvanSetup.exe"_s;
+    const Config c = Config::current();
+    return c.webUrl(c.downloadHost, u"/exe/KorvanSetup.exe"_s);
 }
 
 QString Tdosyaindir::hedefDosya()
@@ -134,7 +136,7 @@ void Tdosyaindir::Indir()
     istek.setHeader(QNetworkRequest::UserAgentHeader,
                     u"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
                     "Gecko) Chrome/60.0.3112.32 Safari/537.36"_s);
-    m_yanit = m_ag->get(istek);
+    m_yanit = verifiedGet(*m_ag, istek);
     connect(m_yanit, &QNetworkReply::downloadProgress, this, &Tdosyaindir::ReceiveData);
     connect(m_yanit, &QNetworkReply::finished, this, &Tdosyaindir::bitti);
 }
@@ -159,8 +161,10 @@ void Tdosyaindir::bitti()
     const int durum = yanit->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (yanit->error() != QNetworkReply::NoError) {
         // An HTTP error page is no setup program: it is reported, never started.
+        const QString guvensiz = untrustedPeer(yanit);
         RequestError(
-            durum >= 400
+            !guvensiz.isEmpty() ? guvensiz
+            : durum >= 400
                 ? u"HTTP %1 %2"_s.arg(durum).arg(
                       yanit->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
                 : yanit->errorString());

@@ -26,7 +26,7 @@ public:
 
     Baglanti *bag = nullptr; // the login connection; not used here
 
-    // http://<download host>/exe/KorvanSetup.exe
+    // <download host>/exe/KorvanSetup.exe, over https when the configuration says so
     static QString indirmeAdresi();
     // <local application data>/KorvanSetup.exe
     static QString hedefDosya();

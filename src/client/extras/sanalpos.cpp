@@ -37,9 +37,9 @@ bool yerelMakine(const QString &hostPort)
 } // namespace
 
 QString odemeAdresi(const QString &webHost, int carino, const QString &cariAdi,
-                    const QString &bakiye)
+                    const QString &bakiye, bool tls)
 {
-    const QString sema = yerelMakine(webHost) ? u"http"_s : u"https"_s;
+    const QString sema = tls || !yerelMakine(webHost) ? u"https"_s : u"http"_s;
     return sema + u"://"_s + webHost + u"/velkart.html?carino="_s + QString::number(carino) +
            u"&sube=MERKEZ&firmasi="_s + kodla(cariAdi) + u"&bakiye="_s + kodla(bakiye);
 }
@@ -98,7 +98,8 @@ void SanalPosSayfasi::sanaltabShow()
         return;
     }
     const wire::TSonucBilgisi &b = m_ana.sbilgi();
-    const QString adres = odemeAdresi(Config::current().webHost, b.CARINO(), b.CariAdi(), bakiye);
+    const Config c = Config::current();
+    const QString adres = odemeAdresi(c.webHost, b.CARINO(), b.CariAdi(), bakiye, c.webUsesTls());
     m_sonAdres = QUrl::fromEncoded(adres.toLatin1(), QUrl::StrictMode);
     if (m_sitem == m_bilgi && Tformistekyeni::gomuluTarayiciVar()) {
         QWidget *tarayici = webGorunumEklentisi()->gorunumOlustur(this);

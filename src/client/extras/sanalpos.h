@@ -17,9 +17,10 @@ class AnaPencereBaglami;
 
 // <scheme>://<web host>/velkart.html?carino=..&sube=MERKEZ&firmasi=..&bakiye=..
 // with every query value percent-encoded (UTF-8), so a name holding "&", "#" or
-// blanks stays one value. A loopback web host (the demo's) is reached over http.
+// blanks stays one value. The scheme is https, except for a loopback web host (the demo's)
+// when tls (Config::webUsesTls) is off.
 QString odemeAdresi(const QString &webHost, int carino, const QString &cariAdi,
-                    const QString &bakiye);
+                    const QString &bakiye, bool tls = false);
 
 class SanalPosSayfasi : public QWidget
 {

@@ -145,7 +145,13 @@ bool BilgiGetir(Baglanti &klon, const QString &idsi, wire::TSonucBilgisi &kayit,
         return false;
     }
     klon.close();
-    GirisYanitiniAl(kayit, *yanit, DisIpAl(ipAyari));
+    QString ipGuvenlik;
+    const QString disIp = DisIpAl(ipAyari, &ipGuvenlik);
+    if (!ipGuvenlik.isEmpty()) {
+        MesajGoster(ipGuvenlik, MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
+        return false;
+    }
+    GirisYanitiniAl(kayit, *yanit, disIp);
     return true;
 }
 
@@ -386,19 +392,24 @@ void Tgirisform::Button1Click()
     gostergeyiCalistir(true);
 
     auto ip = std::make_shared<QString>();
+    auto guvenlik = std::make_shared<QString>();
     auto lan = std::make_shared<bool>(false);
     DisIpAyari ayar;
     ayar.pauseMs = g_disIpBeklemesi;
     ayar.iptal = [kapandi = m_kapandi] { return kapandi->load(); };
     QPointer<Tgirisform> self(this);
-    ArkaPlan([ip, lan, ayar] {
-        *ip = DisIpAl(ayar);
+    ArkaPlan([ip, guvenlik, lan, ayar] {
+        *ip = DisIpAl(ayar, guvenlik.get());
         *lan = lanAdresiMi(*ip);
-    }).Await([self, ip, lan] {
+    }).Await([self, ip, guvenlik, lan] {
         if (!self)
             return;
         self->m_button1->setText(u"Giriş!"_s);
         self->gostergeyiCalistir(false);
+        if (!guvenlik->isEmpty()) {
+            self->hatali(*guvenlik, false);
+            return;
+        }
         self->Devamet(*ip, *lan);
     });
 }
@@ -465,7 +476,8 @@ void Tgirisform::Karar(bool sonuc, const wire::TSonucBilgisi &yanit)
     }
 
     if (!m_bilgim.Varmi()) {
-        IstekFormuAc(u"http://"_s + Config::current().webHost + u"/"_s);
+        const Config c = Config::current();
+        IstekFormuAc(c.webUrl(c.webHost, u"/"_s));
         ProgramiSonlandir(0);
         done(QDialog::Rejected);
         return;

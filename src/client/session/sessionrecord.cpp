@@ -1,6 +1,7 @@
 #include "sessionrecord.h"
 
 #include "config.h"
+#include "remote/webtrust.h"
 #include "session/utils.h"
 
 #include <QDeadlineTimer>
@@ -30,18 +31,19 @@ void GirisYanitiniAl(wire::TSonucBilgisi &canli, const wire::TSonucBilgisi &yani
     canli.SetDisip(disIp);
 }
 
-QString DisIpAl(const DisIpAyari &ayar)
+QString DisIpAl(const DisIpAyari &ayar, QString *guvenlikHatasi)
 {
     const auto iptal = [&ayar] { return ayar.iptal && ayar.iptal(); };
-    const QString host = ayar.host.isEmpty() ? Config::current().ipEchoHost : ayar.host;
-    const QUrl url(u"http://"_s + host + u"/ip.php"_s);
+    const Config config = Config::current();
+    const QString host = ayar.host.isEmpty() ? config.ipEchoHost : ayar.host;
+    const QUrl url(config.webUrl(host, u"/ip.php"_s));
     QNetworkAccessManager nam;
     for (;;) {
         if (iptal())
             return {};
         QNetworkRequest request(url);
         request.setTransferTimeout(ayar.timeoutMs);
-        QNetworkReply *reply = nam.get(request);
+        QNetworkReply *reply = verifiedGet(nam, request);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer poll;
@@ -56,9 +58,16 @@ QString DisIpAl(const DisIpAyari &ayar)
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
         const QByteArray body = ok ? reply->readAll() : QByteArray();
+        const QString guvensiz = untrustedPeer(reply);
         delete reply;
         if (ok)
             return QString::fromUtf8(body).trimmed();
+        if (!guvensiz.isEmpty()) {
+            // Asking again would meet the same certificate.
+            if (guvenlikHatasi)
+                *guvenlikHatasi = guvensiz;
+            return {};
+        }
         const QDeadlineTimer pause(ayar.pauseMs);
         while (!pause.hasExpired()) {
             if (iptal())

@@ -18,9 +18,10 @@ void MakineAlanlariniDoldur(wire::TSonucBilgisi &bilgi);
 void GirisYanitiniAl(wire::TSonucBilgisi &canli, const wire::TSonucBilgisi &yanit,
                      const QString &disIp);
 
-// GET http://<host>/ip.php until it succeeds, waiting pauseMs after every failure;
+// GET <host>/ip.php (Config::webUrl) until it succeeds, waiting pauseMs after every failure;
 // returns the body without surrounding blanks. Blocks: call it on a worker.
-// iptal (when set) is polled; once it returns true the lookup gives up with "".
+// iptal (when set) is polled; once it returns true the lookup gives up with "". A certificate
+// that is not trusted ends it at once with "", its message in guvenlikHatasi.
 struct DisIpAyari
 {
     QString host; // empty: the configured IP echo host
@@ -28,6 +29,6 @@ struct DisIpAyari
     int timeoutMs = 1500; // read time-out: a request with no progress for this long fails
     std::function<bool()> iptal;
 };
-QString DisIpAl(const DisIpAyari &ayar = {});
+QString DisIpAl(const DisIpAyari &ayar = {}, QString *guvenlikHatasi = nullptr);
 
 } // namespace korvan::client

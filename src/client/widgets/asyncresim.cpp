@@ -1,5 +1,7 @@
 #include "widgets/asyncresim.h"
 
+#include "remote/webtrust.h"
+
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -36,6 +38,7 @@ void TAsyncResim::SetUrl(const QString &url)
         m_cevap->deleteLater();
         m_cevap = nullptr;
     }
+    setHata({});
     if (url.isEmpty())
         return;
     QNetworkRequest istek{QUrl(url)};
@@ -43,7 +46,7 @@ void TAsyncResim::SetUrl(const QString &url)
                        QNetworkRequest::NoLessSafeRedirectPolicy);
     istek.setTransferTimeout(30000);
     ++m_istekSayisi;
-    QNetworkReply *cevap = FHTTPClient->get(istek);
+    QNetworkReply *cevap = verifiedGet(*FHTTPClient, istek);
     m_cevap = cevap;
     connect(cevap, &QNetworkReply::finished, this, [this, cevap] { Geldi(cevap); });
 }
@@ -80,6 +83,8 @@ void TAsyncResim::Geldi(QNetworkReply *cevap)
             if (resim.loadFromData(govde, tur.constData()))
                 setResim(QPixmap::fromImage(resim));
         }
+    } else {
+        setHata(untrustedPeer(cevap));
     }
     emit istekBitti();
 }
@@ -91,11 +96,26 @@ void TAsyncResim::setResim(const QPixmap &resim)
     emit resimDegisti();
 }
 
+void TAsyncResim::setHata(const QString &hata)
+{
+    if (hata == m_hata)
+        return;
+    m_hata = hata;
+    setToolTip(hata);
+    update();
+}
+
 void TAsyncResim::paintEvent(QPaintEvent *)
 {
+    QPainter p(this);
+    if (!m_hata.isEmpty()) {
+        // The picture's place says why it is missing.
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, m_hata);
+        return;
+    }
     if (m_resim.isNull())
         return;
-    QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSize boyut = m_resim.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect hedef(QPoint((width() - boyut.width()) / 2, (height() - boyut.height()) / 2),

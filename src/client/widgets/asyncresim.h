@@ -7,7 +7,8 @@
 // we read (image/png, image/bmp, image/jpeg or image/jpg, in any case); anything else, a body
 // that does not decode, or a transport error keeps the old picture. Only the reply of the
 // current address counts: a reply for an address set earlier is dropped. A transfer still
-// running when the control goes away is aborted.
+// running when the control goes away is aborted. An https address whose certificate is not
+// trusted (remote/webtrust.h) shows, instead of a picture, the message saying so.
 
 #include <QPixmap>
 #include <QPointer>
@@ -34,6 +35,8 @@ public:
     void setResim(const QPixmap &resim);
     int istekSayisi() const { return m_istekSayisi; } // GETs started so far
     bool yukleniyor() const { return !m_cevap.isNull(); }
+    // Why the current address gave no picture when its certificate was refused; else empty.
+    QString hata() const { return m_hata; }
 
     // The picture kind a Content-Type names ("png", "bmp", "jpeg"/"jpg" as "jpg"); empty for
     // any other type.
@@ -50,11 +53,13 @@ protected:
 
 private:
     void Geldi(QNetworkReply *cevap);
+    void setHata(const QString &hata);
 
     QString FUrl;
     QNetworkAccessManager *FHTTPClient;
     QPointer<QNetworkReply> m_cevap;
     QPixmap m_resim;
+    QString m_hata;
     int m_istekSayisi = 0;
 };
 

@@ -1,9 +1,13 @@
 #include "widgets/webgorunum.h"
 
+#include "config.h"
+#include "widgets/mesaj.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPluginLoader>
+#include <QTimer>
 
 namespace korvan::client {
 
@@ -39,6 +43,15 @@ QStringList webGorunumYollari()
     return yollar;
 }
 
+QString webSertifikaKarari(const QUrl &adres, const QList<QSslCertificate> &zincir)
+{
+    const QString host = adres.host();
+    const QString neden = Config::current().webTrust(host).judgeChain(zincir, host);
+    if (neden.isEmpty())
+        return {};
+    return wire::TlsTrust::refusal(u"%1:%2"_s.arg(host).arg(adres.port(443)), neden);
+}
+
 WebGorunumEklentisi *webGorunumEklentisi()
 {
     Durum &d = durum();
@@ -51,6 +64,14 @@ WebGorunumEklentisi *webGorunumEklentisi()
         // Kept loaded for the rest of the run.
         auto *yukleyici = new QPluginLoader(yol, QCoreApplication::instance());
         if (auto *e = qobject_cast<WebGorunumEklentisi *>(yukleyici->instance())) {
+            e->sertifikaKarariKoy([](const QUrl &adres, const QList<QSslCertificate> &zincir) {
+                const QString mesaj = webSertifikaKarari(adres, zincir);
+                if (!mesaj.isEmpty())
+                    QTimer::singleShot(0, QCoreApplication::instance(), [mesaj] {
+                        MesajGoster(mesaj, MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
+                    });
+                return mesaj;
+            });
             d.eklenti = e;
             break;
         }

@@ -31,7 +31,11 @@ void check(bool ok, const QString &error)
 
 int migrateCommand(const CommandLine &)
 {
-    out() << "schema up to date" << Qt::endl;
+    const QStringList waiting = Store::waitingMigrations();
+    if (waiting.isEmpty())
+        out() << "schema up to date" << Qt::endl;
+    for (const QString &w : waiting)
+        out() << "waiting: " << w << Qt::endl;
     return 0;
 }
 

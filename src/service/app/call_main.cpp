@@ -506,6 +506,11 @@ int run(const Options &o)
         return RemoteFailure;
     } catch (const wire::TransportError &e) {
         err() << "korvan-call: connection failed: " << e.message() << Qt::endl;
+        // A TLS port closes on a plain frame without a word (the packaged service speaks TLS).
+        if (!o.endpoint.tls)
+            err() << "korvan-call: if the service speaks TLS, add --tls, --ca FILE or --pin "
+                     "sha256:HEX (its certificate: /etc/korvan/tls/korvan.crt)"
+                  << Qt::endl;
         return Transport;
     }
 }

@@ -15,5 +15,7 @@ int requestsCommand(const CommandLine &cl);
 int applyRequestCommand(const CommandLine &cl);
 int backupCommand(const CommandLine &cl);
 int restoreCommand(const CommandLine &cl);
+int importCommand(const CommandLine &cl);
+int exportCommand(const CommandLine &cl);
 
 } // namespace korvan::service::cli

@@ -3,7 +3,6 @@
 #include "app/commandline.h"
 #include "app/commands.h"
 #include "app/tlscommand.h"
-#include "bridge/bridgecommands.h"
 #include "methods/throttle.h"
 #include "server/server.h"
 
@@ -29,6 +28,7 @@ const OptionDef kOptions[] = {
     wholeOption(u"port"_s, u"Service port"_s, u"port"_s, 9090, 1, 65535),
     addressOption(u"bind"_s, u"Address to listen on"_s, u"address"_s, u"127.0.0.1"_s),
     wholeOption(u"web-port"_s, u"Web host port (0 = no web host)"_s, u"port"_s, 8080, 0, 65535),
+    wholeOption(u"loops"_s, u"Event loops serving the order port (0 = one per CPU core)"_s, u"n"_s, 0, 0, 1024),
     wholeOption(u"workers"_s, u"Worker threads"_s, u"n"_s, 32, 1, 4096),
     wholeOption(u"frame-limit"_s, u"Largest request frame in bytes"_s, u"bytes"_s, ServerOptions{}.frameLimit, 1024, kIntMax),
     wholeOption(u"pre-auth-frame-limit"_s, u"Largest request frame before a call is authenticated"_s, u"bytes"_s, ServerOptions{}.preAuthFrameLimit, 1024, kIntMax),
@@ -55,19 +55,22 @@ const OptionDef kOptions[] = {
     textOption(u"tls-cert"_s, u"serve: the order port speaks TLS with this PEM certificate (its chain may follow); else KORVAN_TLS_CERT"_s, u"file"_s),
     textOption(u"tls-key"_s, u"serve: the certificate's PEM key; else KORVAN_TLS_KEY"_s, u"file"_s),
     switchOption(u"plain"_s, u"serve: plain TCP, whatever the environment names"_s),
-    textOption(u"out"_s, u"cert: folder for korvan.crt and korvan.key"_s, u"dir"_s),
+    textOption(u"out"_s, u"cert: folder for korvan.crt and korvan.key; export: the file to write (default: siparisler-N.csv and the like, here), for import-files a folder"_s, u"path"_s),
     textOption(u"name"_s, u"cert: host names and addresses the certificate is for (comma-separated)"_s, u"names"_s),
+    switchOption(u"dry-run"_s, u"import: check the file, change nothing"_s),
+    switchOption(u"full"_s, u"import: the file is the whole list; items and customers missing from it become inactive"_s),
+    textOption(u"encoding"_s, u"import: utf-8 or windows-1254"_s, u"name"_s, u"utf-8"_s),
+    textOption(u"delimiter"_s, u"import: the field delimiter, e.g. ';' or tab (default: found from the header)"_s, u"char"_s),
+    wholeOption(u"step-rows"_s, u"import: commit changed rows this many at a time, so that dealers' writes do not wait for the whole file (SQLite); 0: the file in one transaction"_s, u"n"_s, 0, 0, kIntMax),
+    switchOption(u"decimal-comma"_s, u"import: numbers are written as 1.234,56"_s),
+    textOption(u"columns"_s, u"import: column map, \"their name -> our name\" and \"our name = fixed value\" lines"_s, u"file"_s),
+    textOption(u"files"_s, u"import: folder of the files that picture and document rows name (default: the file's folder)"_s, u"dir"_s),
+    choiceOption(u"format"_s, u"export: csv or jsonl"_s, u"format"_s, u"csv"_s, {u"csv"_s, u"jsonl"_s}),
+    textOption(u"again"_s, u"export: write the rows from this day (YYYY-MM-DD) on again"_s, u"date"_s),
     wholeOption(u"type"_s, u"User type for adduser"_s, u"n"_s, 3, 0, 99),
     wholeOption(u"carino"_s, u"Customer account for adduser"_s, u"n"_s, 0, 0, kIntMax),
     wholeOption(u"rep"_s, u"Representative number for adduser"_s, u"n"_s, 0, 0, kIntMax),
 };
-
-// import and export parse their own options (bridge/bridgecommands.cpp).
-int bridgeCommand(const CommandLine &)
-{
-    const int code = bridge::runBridgeCommand(QCoreApplication::arguments());
-    return code >= 0 ? code : 2;
-}
 
 // One line per command: name, arguments, summary, fewest and most arguments, what it needs, function.
 const CommandDef kCommands[] = {
@@ -82,11 +85,24 @@ const CommandDef kCommands[] = {
     {u"apply-request"_s, u"<id>"_s, u"set a user's password from a password-change request"_s, 1, 1, Needs::Database, applyRequestCommand},
     {u"backup"_s, u"<file>"_s, u"write a consistent copy of the SQLite database while it is in use"_s, 1, 1, Needs::Nothing, backupCommand},
     {u"restore"_s, u"<file>"_s, u"put a copy back in place (the service stopped; the replaced file is kept)"_s, 1, 1, Needs::Nothing, restoreCommand},
-    // Listed for the help; bridge::runBridgeCommand() runs them with options of their own.
-    {u"import"_s, u"<kind> <file>"_s, u"load the firm's data from CSV (import --help, docs/import.md)"_s, 2, 2, Needs::Database, bridgeCommand},
-    {u"export"_s, u"<kind>"_s, u"orders, requests, payments or import-files out, each once (export --help)"_s, 1, 1, Needs::Database, bridgeCommand},
+    {u"import"_s, u"<kind> <file>"_s, u"load the firm's data from a CSV file, - for standard input (--dry-run, --full, --step-rows, --encoding, --delimiter, --decimal-comma, --columns, --files; docs/import.md)"_s, 2, 2, Needs::Database, importCommand},
+    {u"export"_s, u"<kind>"_s, u"write what has not gone out yet: orders, requests or payments, each once (--out, --format, --again); import-files (--out DIR): the data as import files"_s, 1, 1, Needs::Database, exportCommand},
 };
 // clang-format on
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// Starting the offscreen platform looks for a desktop session's socket in the runtime folder,
+// which a command run from a root shell or through runuser has not (or has, but another
+// account's). The service needs no such folder, so Qt's warnings about it are not printed.
+void withoutRuntimeFolderWarnings(QtMsgType type, const QMessageLogContext &context,
+                                  const QString &message)
+{
+    if (message.startsWith(u"QStandardPaths: "_s))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
 
 } // namespace
 
@@ -99,11 +115,11 @@ int main(int argc, char *argv[])
     // operator's own QT_NO_GLIB (even empty, which brings glib back) is left as it is.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
+    g_previousHandler = qInstallMessageHandler(withoutRuntimeFolderWarnings);
     QGuiApplication app(argc, argv);
+    qInstallMessageHandler(g_previousHandler);
     QCoreApplication::setApplicationName(u"korvan-service"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(KORVAN_VERSION));
     std::signal(SIGPIPE, SIG_IGN);
-    if (const int code = bridge::runBridgeCommand(app.arguments()); code >= 0)
-        return code;
     return run(QCoreApplication::arguments(), kOptions, kCommands, u"Korvan B2B order service"_s);
 }

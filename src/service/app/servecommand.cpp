@@ -55,6 +55,7 @@ ServerOptions serverOptions(const CommandLine &cl)
     ServerOptions so;
     so.port = quint16(cl.whole(u"port"_s));
     so.bindAddress = cl.value(u"bind"_s);
+    so.loops = int(cl.whole(u"loops"_s));
     so.workers = int(cl.whole(u"workers"_s));
     so.frameLimit = cl.whole(u"frame-limit"_s);
     so.preAuthFrameLimit = cl.whole(u"pre-auth-frame-limit"_s);
@@ -238,9 +239,9 @@ int serveCommand(const CommandLine &given)
         int(cl.whole(u"stop-timeout"_s)) * 1000);
     QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, &stopper, &Stopper::begin);
 
-    qInfo("event=listening bind=%s port=%d tls=%s web_port=%d admin_port=%d workers=%d",
+    qInfo("event=listening bind=%s port=%d tls=%s web_port=%d admin_port=%d loops=%d workers=%d",
           qUtf8Printable(so.bindAddress), server.serverPort(), server.usesTls() ? "yes" : "no",
-          web ? web->port() : 0, admin ? admin->port() : 0, so.workers);
+          web ? web->port() : 0, admin ? admin->port() : 0, server.loopCount(), so.workers);
     QString mail;
     QTextStream mailLine(&mail);
     smtp::startOutbox(mailLine);

@@ -2,6 +2,7 @@
 
 #include "bridge/importkinds.h"
 #include "domain/serviceerror.h"
+#include "store/bulkcopy.h"
 #include "store/rowcursor.h"
 #include "store/store.h"
 #include "store/textfold.h"
@@ -20,11 +21,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QTime>
 
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace korvan::service::bridge {
@@ -35,7 +38,6 @@ namespace {
 
 constexpr qint64 kLargestFile = 32 << 20;
 constexpr int kInsertRows = 128;
-constexpr int kUpdateRows = 200;
 
 // A fault of one row (row 0: of the file as a whole).
 struct Fault
@@ -68,6 +70,13 @@ QString sqlList(int n)
     for (int i = 0; i < n; ++i)
         s += i ? u",?"_s : u"?"_s;
     return s;
+}
+
+// The fault of a key that several stored rows share (before a unique index on it was possible).
+QString sharedKey(const QString &key, const QStringList &numbers)
+{
+    return u"\"%1\" serviste birden çok kayıtta (%2): hangisi olduğu belli değil; önce her "
+           "kayda kendi anahtarını verin"_s.arg(key, numbers.join(u", "_s));
 }
 
 bool sameValue(const QVariant &stored, const QVariant &fresh, ValueType type)
@@ -118,12 +127,15 @@ private:
     void lookupWithQuery(const QString &sql, int n, const QVariantList &binds,
                          const std::function<void(QVariantList &&)> &keep);
     void finishLookup(std::vector<Pending> &batch, const QHash<QString, QVariantList> &stored,
-                      int width);
+                      const QHash<QString, QStringList> &shared, int width);
     void prepareStatements();
     void insertRow(QVariantList &&row);
     void flushInserts();
     void writeChanges();
-    void flushUpdates(quint64 columns);
+    QString sqlType(int i) const;
+    void stageChanges();
+    void applyChanges(qint64 from = -1, qint64 to = -1);
+    void applyChangesInSteps();
     void deactivateMissing();
     QString keyOf(const QVariantList &keyValues) const;
     // Whether written column i is compared and updated on a stored row.
@@ -159,17 +171,20 @@ private:
     QHash<size_t, qint64> m_seen; // key hash -> row
     QHash<int, QHash<QString, QVariant>> m_refCache;
     qint64 m_nextNumber = 0;
+    qint64 m_staged = 0; // rows in import_changes
     QSqlDatabase m_db;
     std::optional<QSqlQuery> m_lookupFull;
     std::map<quint64, std::unique_ptr<QSqlQuery>> m_updates; // by the columns they set
-    std::map<quint64, std::vector<std::pair<QVariant, QVariantList>>> m_pendingUpdates;
-    std::map<quint64, std::unique_ptr<QSqlQuery>> m_batchUpdates;
     std::optional<QSqlQuery> m_insertFull;
     std::vector<QVariantList> m_inserts;
     // The changes found while reading, written after the file is read whole and found sound:
     // the writer's lock is held for the writing only, not for reading and comparing.
     QTemporaryFile m_spool;
     QDataStream m_spoolOut;
+    // The changed rows (but those with files) apart: they are staged, then set in bulk.
+    QTemporaryFile m_changeSpool;
+    QDataStream m_changeOut;
+    std::set<quint64> m_changedSets; // the sets of changed columns met
     int m_batch = 500;
     QDir m_filesDir;
     QElapsedTimer m_clock;
@@ -291,6 +306,8 @@ std::optional<QVariant> Importer::resolve(Ref ref, const QString &text, qint64 r
         QString sql, what;
         QVariant bind = text;
         bool number = false;
+        QVariant found;
+        bool looked = false;
         switch (ref) {
         case Ref::Customer:
             sql = u"SELECT carino FROM customers WHERE carikod = ?"_s;
@@ -300,9 +317,22 @@ std::optional<QVariant> Importer::resolve(Ref ref, const QString &text, qint64 r
             sql = u"SELECT id FROM reps WHERE id = ?"_s;
             number = true;
             break;
-        case Ref::Item:
-            sql = u"SELECT MIN(stokno) FROM stock_items WHERE code = ?"_s;
+        case Ref::Item: {
+            // Codes are unique once their index is in place; until then a code that several
+            // items share names none of them.
+            QSqlQuery q = exec(u"SELECT stokno FROM stock_items WHERE code = ? ORDER BY stokno"_s,
+                               {text}, m_db);
+            QStringList numbers;
+            while (q.next())
+                numbers.append(q.value(0).toString());
+            if (numbers.size() > 1) {
+                fault(row, column, sharedKey(text, numbers));
+                return std::nullopt;
+            }
+            found = numbers.isEmpty() ? QVariant() : QVariant(numbers[0].toLongLong());
+            looked = true;
             break;
+        }
         case Ref::User:
             sql = u"SELECT id FROM users WHERE user_name = ?"_s;
             break;
@@ -324,13 +354,12 @@ std::optional<QVariant> Importer::resolve(Ref ref, const QString &text, qint64 r
         case Ref::None:
             return QVariant(text);
         }
-        QVariant found;
-        if (number) {
+        if (!looked && number) {
             bool ok = false;
             const qint64 n = text.toLongLong(&ok);
             if (ok)
                 found = scalar(sql, {n}, {}, m_db);
-        } else {
+        } else if (!looked) {
             found = scalar(sql, {bind}, {}, m_db);
         }
         if (found.isNull())
@@ -671,14 +700,22 @@ void Importer::flush()
     const QString sql = u"SELECT %1 FROM %2 WHERE %3 ORDER BY %4"_s.arg(
         m_fetchColumns.join(u", "_s), m_kind.table, where, m_kind.pkColumn);
     QHash<QString, QVariantList> stored;
+    QHash<QString, QStringList> shared; // keys that several stored rows hold: their numbers
     const int width = int(m_fetchColumns.size());
     auto keep = [&](QVariantList &&row) {
         QVariantList keys;
         for (int k : m_keyUses)
             keys.append(row[m_fetchIndex.value(m_uses[k].spec->dbColumn)]);
         const QString key = keyOf(keys);
-        if (!stored.contains(key))
+        const auto first = stored.constFind(key);
+        if (first == stored.cend()) {
             stored.insert(key, std::move(row));
+            return;
+        }
+        QStringList &numbers = shared[key];
+        if (numbers.isEmpty())
+            numbers.append(first->at(0).toString());
+        numbers.append(row[0].toString());
     };
     QVariantList binds;
     binds.reserve(n * keyCount);
@@ -714,7 +751,7 @@ void Importer::flush()
     } else {
         lookupWithQuery(sql, n, binds, keep);
     }
-    finishLookup(batch, stored, width);
+    finishLookup(batch, stored, shared, width);
 }
 
 void Importer::lookupWithQuery(const QString &sql, int n, const QVariantList &binds,
@@ -751,12 +788,16 @@ void Importer::lookupWithQuery(const QString &sql, int n, const QVariantList &bi
 }
 
 void Importer::finishLookup(std::vector<Pending> &batch, const QHash<QString, QVariantList> &stored,
-                            int width)
+                            const QHash<QString, QStringList> &shared, int width)
 {
-
     const bool writing = m_result.faultCount == 0;
     const int fileColumns = int(m_uses.size());
     for (Pending &p : batch) {
+        if (const auto both = shared.constFind(p.key); both != shared.cend()) {
+            fault(p.row, m_uses[m_keyUses.first()].spec->name,
+                  sharedKey(QString(p.key).replace(QChar(0x1F), u' '), *both));
+            continue;
+        }
         const auto found = stored.constFind(p.key);
         // The row as it will be: what is stored, overlaid with the file.
         QVariantList merged;
@@ -817,100 +858,138 @@ void Importer::finishLookup(std::vector<Pending> &batch, const QHash<QString, QV
                 continue;
             }
             ++m_result.changed;
-            if (writing)
+            if (writing && !m_anyFile) {
+                m_changeOut << changedColumns << (*found)[0] << write;
+                m_changedSets.insert(changedColumns);
+            } else if (writing) {
                 m_spoolOut << quint8(1) << changedColumns << (*found)[0] << write;
+            }
             continue;
         }
         ++m_result.added;
         if (writing)
             m_spoolOut << quint8(2) << write;
     }
-    if (m_spoolOut.status() != QDataStream::Ok)
+    if (m_spoolOut.status() != QDataStream::Ok || m_changeOut.status() != QDataStream::Ok)
         throw ServiceError(u"geçici dosya yazılamadı: %1"_s.arg(m_spool.errorString()));
     showProgress(false);
 }
 
-// Updates rows setting the same columns in one statement:
-// UPDATE t SET c = v.c FROM (VALUES (pk, c), ...) v WHERE t.pk = v.pk. SQLite names the
-// columns of VALUES itself (column1, ...) and needs no casts.
-void Importer::flushUpdates(quint64 columns)
+// What a written column holds, in PostgreSQL's words (SQLite takes any value anywhere).
+QString Importer::sqlType(int i) const
 {
-    auto &pending = m_pendingUpdates[columns];
-    if (pending.empty())
+    // References resolve to numbers whatever the file's column holds.
+    if (i < m_uses.size() && m_uses[i].spec->ref != Ref::None &&
+        m_writeColumns[i] != u"computer_id"_s)
+        return u"bigint"_s;
+    switch (m_writeTypes[i]) {
+    case ValueType::Integer:
+    case ValueType::Flag:
+        return u"bigint"_s;
+    case ValueType::Real:
+        return u"double precision"_s;
+    case ValueType::File:
+        return u"bytea"_s;
+    default:
+        return u"text"_s;
+    }
+}
+
+// The changed rows, copied into a temporary table before the write transaction begins (on
+// SQLite the writer's lock is not needed for it; on PostgreSQL through COPY). The transaction
+// then sets them with one statement per set of changed columns: on SQLite the dealers' writes
+// wait for that alone.
+void Importer::stageChanges()
+{
+    if (m_changedSets.empty())
         return;
-    auto sqlType = [](ValueType type) {
-        switch (type) {
-        case ValueType::Integer:
-        case ValueType::Flag:
-            return u"bigint"_s;
-        case ValueType::Real:
-            return u"double precision"_s;
-        case ValueType::File:
-            return u"bytea"_s;
-        default:
-            return u"text"_s;
-        }
-    };
-    QList<int> set;
-    for (int i = 0; i < m_writeColumns.size(); ++i)
-        if (columns & (quint64(1) << i))
-            set.append(i);
-    const int rows = int(pending.size());
     const bool pg = Store::dialect() == Dialect::Postgres;
-    auto statement = [&] {
-        QStringList names{u"k"_s}, sets;
-        if (!pg) {
-            for (int j = 0; j < set.size(); ++j)
-                sets.append(u"%1 = v.column%2"_s.arg(m_writeColumns[set[j]]).arg(j + 2));
-            const QString one = u"("_s + sqlList(int(set.size()) + 1) + u')';
-            QString values;
-            for (int r = 0; r < rows; ++r)
-                values += (r ? u","_s : QString()) + one;
-            return u"UPDATE %1 SET %2 FROM (VALUES %3) AS v WHERE %1.%4 = v.column1"_s.arg(
-                m_kind.table, sets.join(u", "_s), values, m_kind.pkColumn);
-        }
-        for (int i : set) {
-            names.append(u"c%1"_s.arg(i));
-            // References resolve to numbers whatever the file's column holds.
-            const bool number = i < m_uses.size() && m_uses[i].spec->ref != Ref::None &&
-                                m_writeColumns[i] != u"computer_id"_s;
-            sets.append(u"%1 = v.c%2::%3"_s.arg(m_writeColumns[i])
-                            .arg(i)
-                            .arg(number ? u"bigint"_s : sqlType(m_writeTypes[i])));
-        }
-        const QString one = u"("_s + sqlList(int(set.size()) + 1) + u')';
-        QString values;
-        for (int r = 0; r < rows; ++r)
-            values += (r ? u","_s : QString()) + one;
-        const QString pkCast =
-            m_kind.numbering == RowNumbering::Key && m_fetchTypes.value(0) != ValueType::Integer
-                ? u"text"_s
-                : u"bigint"_s;
-        return u"UPDATE %1 SET %2 FROM (VALUES %3) AS v(%4) WHERE %1.%5 = v.k::%6"_s.arg(
-            m_kind.table, sets.join(u", "_s), values, names.join(u", "_s), m_kind.pkColumn, pkCast);
-    };
-    QSqlQuery oneOff(m_db);
-    QSqlQuery *q = &oneOff;
-    if (rows == kUpdateRows) {
-        std::unique_ptr<QSqlQuery> &kept = m_batchUpdates[columns];
-        if (!kept) {
-            kept = std::make_unique<QSqlQuery>(m_db);
-            if (!kept->prepare(statement()))
-                throw InternalError(u"import update: %1"_s.arg(kept->lastError().text()));
-        }
-        q = kept.get();
-    } else if (!oneOff.prepare(statement())) {
-        throw InternalError(u"import update: %1"_s.arg(oneOff.lastError().text()));
+    const QString pkType =
+        m_kind.numbering == RowNumbering::Key && m_fetchTypes.value(0) != ValueType::Integer
+            ? u"text"_s
+            : u"bigint"_s;
+    QStringList columns{u"n"_s, u"mask"_s, u"k"_s},
+        defs{u"n bigint"_s, u"mask bigint"_s, u"k "_s + pkType};
+    for (int i = 0; i < m_writeColumns.size(); ++i) {
+        columns.append(u"c%1"_s.arg(i));
+        defs.append(u"c%1 %2"_s.arg(i).arg(sqlType(i)));
     }
-    int k = 0;
-    for (const auto &[pk, write] : pending) {
-        q->bindValue(k++, pk);
-        for (int i : set)
-            q->bindValue(k++, write[i]);
+    if (!pg) {
+        // In a file of its own, not in memory: a file of wide changed rows may be large.
+        exec(u"PRAGMA temp_store = FILE"_s, {}, m_db);
     }
-    if (!q->exec())
-        throw InternalError(u"import update: %1"_s.arg(q->lastError().text()));
-    pending.clear();
+    exec(u"DROP TABLE IF EXISTS import_changes"_s, {}, m_db);
+    exec(u"CREATE TEMPORARY TABLE import_changes (%1)"_s.arg(defs.join(u", "_s)), {}, m_db);
+    if (!m_changeSpool.flush() || !m_changeSpool.seek(0))
+        throw ServiceError(u"geçici dosya okunamadı: %1"_s.arg(m_changeSpool.errorString()));
+    QDataStream in(&m_changeSpool);
+    in.setVersion(QDataStream::Qt_6_4);
+    // Unchanged columns stay null: the mask says which are set.
+    const bool tx = !pg; // SQLite writes the temporary table faster in one transaction
+    if (tx)
+        exec(u"BEGIN"_s, {}, m_db);
+    BulkCopy copy(u"import_changes"_s, columns);
+    QVariantList row;
+    qint64 n = 0;
+    while (!in.atEnd()) {
+        quint64 changed = 0;
+        QVariant pk;
+        QVariantList write;
+        in >> changed >> pk >> write;
+        if (in.status() != QDataStream::Ok)
+            throw ServiceError(u"geçici dosya okunamadı"_s);
+        row.clear();
+        row << ++n << qint64(changed) << pk;
+        for (int i = 0; i < m_writeColumns.size(); ++i)
+            row << ((changed & (quint64(1) << i)) ? write[i] : QVariant());
+        copy.add(row);
+    }
+    copy.finish();
+    if (tx)
+        exec(u"COMMIT"_s, {}, m_db);
+    m_staged = n;
+    if (m_o.stepRows > 0)
+        exec(u"CREATE INDEX import_changes_n ON import_changes (n)"_s, {}, m_db);
+    if (pg)
+        exec(u"ANALYZE import_changes"_s, {}, m_db);
+}
+
+// The staged rows set a step at a time, each step committed on its own: on SQLite a dealer's
+// write then waits for one step, not for the whole file. A stop half-way leaves the earlier
+// steps set, and the same file loaded again sets the rest.
+void Importer::applyChangesInSteps()
+{
+    for (qint64 from = 0; from < m_staged; from += m_o.stepRows) {
+        Transaction step(m_db);
+        applyChanges(from, from + m_o.stepRows);
+        step.commit();
+        if (m_o.progress && m_progress)
+            m_progress(u"\r%1 satır yazıldı   "_s.arg(std::min(m_staged, from + m_o.stepRows)));
+        // SQLite's waiting writers poll for the lock: leave them a moment to take it.
+        QThread::msleep(100);
+    }
+    if (m_o.progress && m_progress)
+        m_progress(u"\n"_s);
+    m_changedSets.clear();
+}
+
+// In the transaction: the staged rows set (those numbered from+1..to when given), a
+// statement per set of changed columns.
+void Importer::applyChanges(qint64 from, qint64 to)
+{
+    const QString range =
+        from >= 0 ? u" AND s.n > %1 AND s.n <= %2"_s.arg(from).arg(to) : QString();
+    for (const quint64 changed : m_changedSets) {
+        QStringList sets;
+        for (int i = 0; i < m_writeColumns.size(); ++i)
+            if (changed & (quint64(1) << i))
+                sets.append(u"%1 = s.c%2"_s.arg(m_writeColumns[i]).arg(i));
+        exec(u"UPDATE %1 SET %2 FROM import_changes AS s WHERE s.mask = %3 AND %1.%4 = s.k%5"_s
+                 .arg(m_kind.table, sets.join(u", "_s))
+                 .arg(qint64(changed))
+                 .arg(m_kind.pkColumn, range),
+             {}, m_db);
+    }
 }
 
 // The second pass, in the one transaction: the changes the first pass found, written.
@@ -936,15 +1015,6 @@ void Importer::writeChanges()
         ++done;
         if (m_o.progress && m_progress && done % 20000 == 0)
             m_progress(u"\r%1 satır yazıldı   "_s.arg(done));
-        if (op == 1 && !m_anyFile) {
-            // A statement per row would cost more than the update itself (on PostgreSQL a
-            // round trip each).
-            auto &pending = m_pendingUpdates[changedColumns];
-            pending.emplace_back(pk, std::move(write));
-            if (int(pending.size()) >= kUpdateRows)
-                flushUpdates(changedColumns);
-            continue;
-        }
         if (op == 1) {
             std::unique_ptr<QSqlQuery> &update = m_updates[changedColumns];
             if (!update) {
@@ -989,9 +1059,6 @@ void Importer::writeChanges()
         }
         insertRow(std::move(write));
     }
-    for (auto &[columns, pending] : m_pendingUpdates)
-        if (!pending.empty())
-            flushUpdates(columns);
     flushInserts();
     if (m_o.progress && m_progress && done >= 20000)
         m_progress(u"\r%1 satır yazıldı   \n"_s.arg(done));
@@ -1100,6 +1167,12 @@ ImportResult Importer::run()
     }
     m_spoolOut.setDevice(&m_spool);
     m_spoolOut.setVersion(QDataStream::Qt_6_4);
+    if (!m_changeSpool.open()) {
+        fault(0, {}, u"geçici dosya açılamadı: %1"_s.arg(m_changeSpool.errorString()));
+        return finish();
+    }
+    m_changeOut.setDevice(&m_changeSpool);
+    m_changeOut.setVersion(QDataStream::Qt_6_4);
 
     // One import at a time on a database: what the first pass finds must still hold when the
     // second writes it.
@@ -1136,6 +1209,10 @@ ImportResult Importer::run()
         flush();
         showProgress(true);
         m_lookupFull.reset();
+        if (m_result.faultCount == 0)
+            stageChanges();
+        if (m_result.faultCount == 0 && m_o.stepRows > 0 && !m_o.dryRun)
+            applyChangesInSteps();
         Transaction tx(m_db);
         if (m_result.faultCount == 0) {
             if (m_kind.numbering == RowNumbering::NextMax)
@@ -1173,6 +1250,7 @@ ImportResult Importer::run()
                 for (const QString &d : drops)
                     exec(d, {}, m_db);
             }
+            applyChanges();
             writeChanges();
             if (bulk) {
                 if (pg)
@@ -1196,7 +1274,6 @@ ImportResult Importer::run()
             }
         }
         m_updates.clear();
-        m_batchUpdates.clear();
         m_insertFull.reset();
         if (m_result.faultCount == 0 && !m_o.dryRun)
             tx.commit();

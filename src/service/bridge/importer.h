@@ -25,6 +25,7 @@ struct ImportOptions
     QString filesDir;      // where File columns are looked for; default: the file's folder
     bool progress = false; // show rows and rows/s (on a terminal)
     int reportLimit = 100; // faults listed; the rest only counted
+    int stepRows = 0;      // changed rows committed this many at a time; 0: all in one
 };
 
 struct ImportResult

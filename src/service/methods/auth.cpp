@@ -159,7 +159,9 @@ std::optional<Caller> callerFromToken(const QString &token, const QString &compu
     if (now - lastUsed > kSessionIdleSecs * 1000)
         return std::nullopt;
     const QString boundTo = row->at(3).toString();
-    if (!computerId.isEmpty() && computerId != boundTo)
+    // A token answers only on the computer it was issued to, and a call that names none is
+    // from nowhere.
+    if (computerId.isEmpty() || computerId != boundTo)
         return std::nullopt;
     if (now - lastUsed > kTouchEveryMs) {
         // The session's clock moves on; should the database be busy it moves at a later call.

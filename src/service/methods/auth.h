@@ -22,9 +22,10 @@ inline constexpr qint64 kSessionMaxSecs = 30 * 24 * 3600;
 // Opens a session for the user on the computer and returns its token (in a writing call). It
 // holds while the user's password hash is passwordHash.
 QString issueToken(int userId, const QString &computerId, const QString &passwordHash);
-// The caller named by a token whose session still holds; nullopt otherwise. computerId, when
-// not empty, must be the one the session was issued to. Keeps the session alive.
-std::optional<Caller> callerFromToken(const QString &token, const QString &computerId = {});
+// The caller named by a token whose session still holds, called from the computer it was
+// issued to (computerId); nullopt otherwise, an empty computerId included. Keeps the session
+// alive.
+std::optional<Caller> callerFromToken(const QString &token, const QString &computerId);
 // Whether a token is well signed and not past its longest life, without asking the database.
 bool tokenLooksValid(const QByteArray &token);
 // Ends one session (logout).

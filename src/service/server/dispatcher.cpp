@@ -46,6 +46,33 @@ bool Dispatcher::isWriter(const wire::Request &request)
 
 namespace {
 
+// Methods whose handlers never touch the database.
+bool needsNoDatabase(const QString &name)
+{
+    return name == u"EchoString"_s || name == u"ReverseString"_s ||
+           name == u"DSServerModuleCreate"_s;
+}
+
+} // namespace
+
+bool Dispatcher::runsInline(const wire::Request &request, Dialect dialect)
+{
+    if (request.login || !request.method.startsWith(wire::commandPrefix()))
+        return false;
+    const QString name = request.method.mid(wire::commandPrefix().size());
+    // A session token is looked up in the database.
+    if (needsNoDatabase(name) && request.auth.isEmpty())
+        return true;
+    if (dialect != Dialect::Sqlite)
+        return false;
+    static const QSet<QString> shortReads = {u"EchoString"_s, u"ReverseString"_s,
+                                             u"DSServerModuleCreate"_s, u"KayanYaziGetir"_s,
+                                             u"KurlariAl"_s};
+    return shortReads.contains(name);
+}
+
+namespace {
+
 // Methods that send mail hold no transaction of their own while they talk to
 // the mail server; their short writes open their own.
 bool managesOwnTransactions(const QString &name)
@@ -237,7 +264,8 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
         // failure or a deadlock rolls it back and runs it again, as a writer
         // from the second attempt on, so the caller never sees one.
         bool writer = isWriter(request);
-        const bool own = managesOwnTransactions(def->name);
+        const bool own = managesOwnTransactions(def->name) ||
+                         (needsNoDatabase(def->name) && !caller.authenticated);
         for (int attempt = 1;; ++attempt) {
             try {
                 CallContext ctx(*def, request.params, caller, request.login);
@@ -264,6 +292,8 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
                 }
                 break;
             } catch (const InternalError &e) {
+                if (e.isContention() && !Store::threadMayWait())
+                    throw WouldWait{};
                 if (!e.isContention() || attempt >= kCallAttempts)
                     throw;
                 writer = true;
@@ -273,7 +303,15 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
                 QThread::msleep(ms);
             }
         }
+    } catch (const WouldWait &) {
+        out = {};
+        out.wouldWait = true;
     } catch (const InternalError &e) {
+        if (e.isContention() && !Store::threadMayWait()) {
+            out = {};
+            out.wouldWait = true;
+            return out;
+        }
         qWarning("%s: %s", qUtf8Printable(request.method.left(100)), qUtf8Printable(e.detail()));
         out = {wire::Response::failure(e.message()), {}};
     } catch (const ServiceError &e) {

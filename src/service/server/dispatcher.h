@@ -4,6 +4,7 @@
 // every failure into an error response.
 
 #include "methods/registry.h"
+#include "store/store.h"
 
 #include <QHash>
 
@@ -16,6 +17,9 @@ struct DispatchResult
     wire::Response response;
     QByteArray stream;          // sent raw after the response frame when response.stream >= 0
     bool authenticated = false; // the call carried a valid session or opened one
+    // Run on a thread that may not wait (Store::threadMayWait), the call would have written
+    // or waited for a lock: nothing was done, and it is to run again on a worker.
+    bool wouldWait = false;
 };
 
 // Where a call came from, as the network saw it.
@@ -35,6 +39,10 @@ public:
     static bool isPublic(const QString &method);
     // Methods that change data: on SQLite they run as one writer transaction.
     static bool isWriter(const wire::Request &request);
+    // Calls cheap and safe enough to run on the thread that read them: no database at all, or
+    // (on SQLite, where a read costs no round trip) a short read. Everything that writes,
+    // sends mail, hashes a password or may take long runs on a worker.
+    static bool runsInline(const wire::Request &request, Dialect dialect);
 
 private:
     Registry m_registry;

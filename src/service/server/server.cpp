@@ -12,7 +12,18 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -106,9 +117,12 @@ void keepLargeAllocations()
 // Each connection's write buffer takes whole chunks of 16 KiB, and with the thresholds above
 // what a crowd of short connections (an attack, a morning rush) leaves free stays with the
 // process for good. Once many have come and no call runs, the free memory goes back to the
-// system; at most every few seconds, as trimming walks every heap.
+// system; at most every few seconds, as trimming walks every heap. A steady load may never
+// leave such a moment, so while calls keep coming the free memory also goes back once a
+// minute: trimming locks one heap at a time, which a running call barely notices.
 constexpr int kTrimAfterConnections = 1000;
 constexpr qint64 kTrimEveryMs = 5000;
+constexpr qint64 kTrimUnderLoadMs = 60000;
 
 void returnFreeMemory()
 {
@@ -119,42 +133,237 @@ void returnFreeMemory()
 
 } // namespace
 
+namespace {
+
+constexpr auto kBusy = u"Sunucu meşgul, lütfen biraz sonra tekrar deneyin";
+
+// Requests up to this size are read on the loop to see whether they may run there; larger
+// ones go to a worker unread.
+constexpr qsizetype kInlineFrame = 8 * 1024;
+// Calls answered on a loop for one connection before the others get their turn.
+constexpr int kInlineBurst = 16;
+
+bool inSubnets(const QHostAddress &address, const QList<QPair<QHostAddress, int>> &subnets)
+{
+    const QHostAddress plain = plainAddress(address);
+    for (const auto &subnet : subnets)
+        if (plain.isInSubnet(subnet))
+            return true;
+    return false;
+}
+
+struct CallOutcome
+{
+    QByteArray reply;
+    bool authenticated = false;
+    bool wouldWait = false; // run on a loop, it has to go to a worker after all
+};
+
+// One call from its request (or the reason it is none) to its answer frame.
+CallOutcome runCall(const Dispatcher &dispatcher, const std::optional<wire::Request> &request,
+                    const QString &parseError, const QString &address)
+{
+    QElapsedTimer took;
+    took.start();
+    Codec codec;
+    DispatchResult result;
+    QString method = u"-"_s;
+    if (request) {
+        codec.accept = request->accept;
+        result = dispatcher.dispatch(*request, CallOrigin{address});
+        if (result.wouldWait)
+            return {{}, false, true};
+        const wire::MethodDef *def = wire::findMethod(request->method);
+        method = def ? def->name : u"unknown"_s;
+    } else
+        result.response = wire::Response::failure(parseError);
+    metrics::callDone(method, callResult(method, result.response), took.nsecsElapsed() / 1e9);
+    return {codec.replyOut(result), result.authenticated, false};
+}
+
+// A listening socket of its own for one loop, on the port the others share.
+int openListener(const QHostAddress &address, quint16 port, int backlog, bool reusePort,
+                 QString *error)
+{
+    sockaddr_storage sa{};
+    socklen_t len = 0;
+    const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    if (v6) {
+        auto *a6 = reinterpret_cast<sockaddr_in6 *>(&sa);
+        a6->sin6_family = AF_INET6;
+        a6->sin6_port = htons(port);
+        const Q_IPV6ADDR ip = address.toIPv6Address();
+        memcpy(&a6->sin6_addr, ip.c, sizeof(ip.c));
+        a6->sin6_scope_id = address.scopeId().toUInt();
+        len = sizeof(sockaddr_in6);
+    } else {
+        auto *a4 = reinterpret_cast<sockaddr_in *>(&sa);
+        a4->sin_family = AF_INET;
+        a4->sin_port = htons(port);
+        a4->sin_addr.s_addr = htonl(address.toIPv4Address());
+        len = sizeof(sockaddr_in);
+    }
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return -1;
+    }
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    if (reusePort)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof(one));
+    if (v6)
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof(one));
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&sa), len) != 0 ||
+        (reusePort && ::listen(fd, backlog) != 0)) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+quint16 boundPort(int fd)
+{
+    sockaddr_storage sa{};
+    socklen_t len = sizeof(sa);
+    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
+        return 0;
+    if (sa.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<sockaddr_in6 *>(&sa)->sin6_port);
+    return ntohs(reinterpret_cast<sockaddr_in *>(&sa)->sin_port);
+}
+
+// Hands the descriptors of a loop's listening socket to it.
+class Listener : public QTcpServer
+{
+public:
+    explicit Listener(std::function<void(qintptr)> onAccept) : m_onAccept(std::move(onAccept)) {}
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override { m_onAccept(socketDescriptor); }
+
+private:
+    std::function<void(qintptr)> m_onAccept;
+};
+
+enum class State : int {
+    Idle,    // between calls, or reading one
+    Busy,    // a call is running
+    Closing, // answered its last; waits to go
+    Evicted, // gave way to a newer connection: its loop closes it
+};
+
+} // namespace
+
 struct Server::Connection
 {
     quint64 id = 0;
+    ServerLoop *loop = nullptr;
     QTcpSocket *socket = nullptr;
-    QString address;
+    QString address;      // written under the registry lock
+    bool counted = false; // in m_perAddress; under the registry lock
     wire::FrameDecoder decoder;
     qint64 accounted = 0;     // bytes of decoder counted in m_inFlight
     qint64 frameStartMs = -1; // when the first byte of an unfinished frame came
-    qint64 lastActivityMs = 0;
-    bool busy = false;    // a call is running
+    std::atomic<qint64> lastActivityMs{0};
+    // Other loops read it to choose a connection that gives way, and claim it from Idle.
+    std::atomic<State> state{State::Idle};
     bool trusted = false; // an authenticated call went through
-    bool closing = false;
     bool starved = false; // waits for the in-flight budget
-    bool counted = false; // in m_perAddress
     bool awaitsProxyHeader = false;
+    bool reading = false; // onReadable is on the stack
+
+    bool busy() const { return state.load(std::memory_order_relaxed) == State::Busy; }
+    bool closing() const
+    {
+        const State s = state.load(std::memory_order_relaxed);
+        return s == State::Closing || s == State::Evicted;
+    }
+    // From Idle to Busy; false when the connection was taken to give way.
+    bool claim()
+    {
+        State idle = State::Idle;
+        return state.compare_exchange_strong(idle, State::Busy);
+    }
+    void markClosing()
+    {
+        State s = state.load();
+        while ((s == State::Idle || s == State::Busy) &&
+               !state.compare_exchange_weak(s, State::Closing)) {
+        }
+    }
+};
+
+// One event loop: its thread, its listening socket, the connections it accepted.
+class ServerLoop : public QObject
+{
+public:
+    using Connection = Server::Connection;
+
+    explicit ServerLoop(Server &server) : m_server(server), m_options(server.m_options) {}
+
+    // On the loop's thread: takes the listening socket.
+    bool begin(int listenFd, QString *error);
+    // On the loop's thread: closes everything it holds.
+    void shutdown();
+    void beginStop();
+    void accept(qintptr socketDescriptor);
+    // A connection of this loop taken to give way (by any loop).
+    void dropEvicted(quint64 id)
+    {
+        if (Connection *c = m_connections.value(id))
+            drop(c);
+    }
+    void resumeStarved();
+    void finishCall(quint64 id, const CallOutcome &outcome, qint64 held, bool pooled);
+
+    std::atomic<bool> hasStarved{false};
+
+private:
+    void onReadable(Connection *c);
+    bool takeProxyHeader(Connection *c);
+    bool admit(Connection *c, const QString &address);
+    void dispose(Connection *evicted);
+    void take(Connection *c);
+    void refuse(Connection *c, const QString &message);
+    void startCall(Connection *c, QByteArray payload);
+    void sendBusy(Connection *c, qint64 held);
+    void drop(Connection *c);
+    void sweep();
+    qint64 now() const { return m_server.m_clock.elapsed(); }
+
+    Server &m_server;
+    const ServerOptions &m_options;
+    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<QTimer> m_sweeper;
+    QHash<quint64, Connection *> m_connections;
 };
 
 Server::Server(ServerOptions options, QObject *parent)
-    : QTcpServer(parent), m_options(std::move(options))
+    : QObject(parent), m_options(std::move(options))
 {
     m_options.preAuthFrameLimit = qMin(m_options.preAuthFrameLimit, m_options.frameLimit);
     m_pool.setMaxThreadCount(qMax(1, m_options.workers));
     m_pool.setExpiryTimeout(-1);
     m_clock.start();
-    m_sweeper.setInterval(qBound(50, m_options.frameDeadlineMs / 10, 500));
-    connect(&m_sweeper, &QTimer::timeout, this, &Server::sweep);
+    m_trimTimer.setInterval(500);
+    connect(&m_trimTimer, &QTimer::timeout, this, &Server::trimMemory);
 }
 
 Server::~Server()
 {
-    close();
-    m_sweeper.stop();
-    const auto all = m_connections.values();
-    for (Connection *c : all)
-        drop(c);
+    m_trimTimer.stop();
+    for (const auto &loop : m_loops)
+        QMetaObject::invokeMethod(
+            loop.get(), [l = loop.get()] { l->shutdown(); }, Qt::BlockingQueuedConnection);
     m_pool.waitForDone(5000);
+    for (const auto &t : m_threads) {
+        t->quit();
+        t->wait();
+    }
+    m_loops.clear();
+    m_threads.clear();
 }
 
 bool Server::start(QString *error)
@@ -171,23 +380,57 @@ bool Server::start(QString *error)
         m_tls = loadServerTls(m_options.tls, error);
         if (!m_tls)
             return false;
+        m_tlsEnabled = true;
     }
-    setListenBacklogSize(systemBacklog());
-    const QHostAddress addr(m_options.bindAddress);
-    if (!listen(addr.isNull() ? QHostAddress(QHostAddress::LocalHost) : addr, m_options.port)) {
+    QHostAddress addr(m_options.bindAddress);
+    if (addr.isNull())
+        addr = QHostAddress(QHostAddress::LocalHost);
+    const auto fail = [&](const QString &why) {
         if (error)
-            *error = u"%1:%2 dinlenemiyor: %3"_s.arg(m_options.bindAddress)
-                         .arg(m_options.port)
-                         .arg(errorString());
+            *error =
+                u"%1:%2 dinlenemiyor: %3"_s.arg(m_options.bindAddress).arg(m_options.port).arg(why);
         return false;
+    };
+    QString why;
+    // The loops' sockets share the port with one another only: a plain bind first finds the
+    // port taken by anyone else, a second service included.
+    if (m_options.port != 0) {
+        const int probe = openListener(addr, m_options.port, 0, false, &why);
+        if (probe < 0)
+            return fail(why);
+        ::close(probe);
     }
-    m_sweeper.start();
+    m_dialect = Store::dialect();
+    const int count = m_options.loops > 0 ? m_options.loops : qMax(1, QThread::idealThreadCount());
+    const int backlog = systemBacklog();
+    m_port = m_options.port;
+    for (int i = 0; i < count; ++i) {
+        const int fd = openListener(addr, m_port, backlog, true, &why);
+        if (fd < 0)
+            return fail(why);
+        if (m_port == 0)
+            m_port = boundPort(fd);
+        auto thread = std::make_unique<QThread>();
+        thread->setObjectName(u"korvan-loop-%1"_s.arg(i + 1));
+        auto loop = std::make_unique<ServerLoop>(*this);
+        loop->moveToThread(thread.get());
+        thread->start();
+        bool ok = false;
+        QMetaObject::invokeMethod(
+            loop.get(), [&, l = loop.get()] { ok = l->begin(fd, &why); },
+            Qt::BlockingQueuedConnection);
+        m_threads.push_back(std::move(thread));
+        m_loops.push_back(std::move(loop));
+        if (!ok)
+            return fail(why);
+    }
+    m_trimTimer.start();
     return true;
 }
 
 bool Server::reloadTls(QString *error)
 {
-    if (!m_tls) {
+    if (!m_tlsEnabled) {
         if (error)
             *error = u"bu port TLS ile dinlemiyor"_s;
         return false;
@@ -195,71 +438,184 @@ bool Server::reloadTls(QString *error)
     auto fresh = loadServerTls(m_options.tls, error);
     if (!fresh)
         return false;
+    QMutexLocker l(&m_tlsMutex);
     m_tls = std::move(fresh);
     return true;
 }
 
-Server::Connection *Server::oldestIdle(const QString &address) const
+std::optional<QSslConfiguration> Server::tlsConfiguration() const
+{
+    if (!m_tlsEnabled)
+        return std::nullopt;
+    QMutexLocker l(&m_tlsMutex);
+    return m_tls;
+}
+
+void Server::beginStop()
+{
+    m_stopping = true;
+    for (const auto &loop : m_loops)
+        QMetaObject::invokeMethod(loop.get(), [l = loop.get()] { l->beginStop(); });
+}
+
+Server::Connection *Server::evictLocked(const QString &address)
 {
     Connection *best = nullptr;
+    qint64 bestMs = 0;
     // A connection that has just come is never the one to go.
     const qint64 settled = m_clock.elapsed() - 1000;
-    for (Connection *c : m_connections) {
-        if (c->busy || c->closing || c->lastActivityMs > settled ||
+    for (Connection *c : std::as_const(m_registry)) {
+        const qint64 ms = c->lastActivityMs.load(std::memory_order_relaxed);
+        if (c->state.load() != State::Idle || ms > settled ||
             (!address.isNull() && c->address != address))
             continue;
-        if (!best || c->lastActivityMs < best->lastActivityMs)
+        if (!best || ms < bestMs) {
             best = c;
+            bestMs = ms;
+        }
     }
+    if (!best)
+        return nullptr;
+    State idle = State::Idle;
+    if (!best->state.compare_exchange_strong(idle, State::Evicted))
+        return nullptr; // a call has just begun on it
+    forgetLocked(best);
     return best;
 }
 
-namespace {
-
-constexpr auto kBusy = u"Sunucu meşgul, lütfen biraz sonra tekrar deneyin";
-
-bool inSubnets(const QHostAddress &address, const QList<QPair<QHostAddress, int>> &subnets)
+void Server::forgetLocked(Connection *c)
 {
-    const QHostAddress plain = plainAddress(address);
-    for (const auto &subnet : subnets)
-        if (plain.isInSubnet(subnet))
-            return true;
-    return false;
+    if (!m_registry.remove(c->id))
+        return;
+    if (c->counted && --m_perAddress[c->address] <= 0)
+        m_perAddress.remove(c->address);
+    c->counted = false;
+    metrics::setOpenConnections(--m_open);
 }
 
-} // namespace
-
-// Room for one more connection of address: at the per-address cap its longest idle connection
-// gives way; false when none can.
-bool Server::makeRoomFor(const QString &address)
+void Server::forget(Connection *c)
 {
-    if (m_perAddress.value(address) < m_options.maxPerAddress)
-        return true;
-    Connection *old = oldestIdle(address);
-    if (!old)
+    QMutexLocker l(&m_registryMutex);
+    forgetLocked(c);
+}
+
+// Reading paused for the in-flight budget goes on in every loop once there is room again.
+void Server::resumeStarved(ServerLoop *current)
+{
+    if (!m_starved.load() || m_inFlight.load() >= m_options.inFlightLimit)
+        return;
+    if (!m_starved.exchange(false))
+        return;
+    for (const auto &loop : m_loops) {
+        if (!loop->hasStarved.load())
+            continue;
+        if (loop.get() == current)
+            loop->resumeStarved();
+        else
+            QMetaObject::invokeMethod(loop.get(), [l = loop.get()] { l->resumeStarved(); });
+    }
+}
+
+void Server::trimMemory()
+{
+    const qint64 now = m_clock.elapsed();
+    QMutexLocker l(&m_registryMutex);
+    // Once the crowd has gone: no call running, half the connections of its peak closed.
+    const qsizetype open = m_registry.size();
+    m_openPeak = qMax(m_openPeak, open);
+    const bool crowdGone = m_acceptedSinceTrim >= kTrimAfterConnections && m_calls.load() == 0 &&
+                           open <= m_openPeak / 2 && now - m_lastTrimMs >= kTrimEveryMs;
+    const bool steadyLoad = now - m_lastTrimMs >= kTrimUnderLoadMs;
+    if (crowdGone || steadyLoad) {
+        m_acceptedSinceTrim = 0;
+        m_openPeak = open;
+        m_lastTrimMs = now;
+        l.unlock();
+        returnFreeMemory();
+    }
+}
+
+bool ServerLoop::begin(int listenFd, QString *error)
+{
+    // Calls answered here must not wait for the database: one that would goes to a worker.
+    Store::setThreadMayWait(false);
+    m_listener = std::make_unique<Listener>([this](qintptr fd) { accept(fd); });
+    if (!m_listener->setSocketDescriptor(listenFd)) {
+        *error = m_listener->errorString();
+        ::close(listenFd);
         return false;
-    drop(old);
+    }
+    m_sweeper = std::make_unique<QTimer>();
+    m_sweeper->setInterval(qBound(50, m_options.frameDeadlineMs / 10, 500));
+    QObject::connect(m_sweeper.get(), &QTimer::timeout, this, [this] { sweep(); });
+    m_sweeper->start();
     return true;
 }
 
-// Counts c under address, or refuses it (false) when the address has no room.
-bool Server::admit(Connection *c, const QString &address)
+void ServerLoop::shutdown()
 {
-    if (!makeRoomFor(address)) {
+    m_listener.reset();
+    m_sweeper.reset();
+    const auto all = m_connections.values();
+    for (Connection *c : all)
+        drop(c);
+}
+
+void ServerLoop::beginStop()
+{
+    if (m_listener)
+        m_listener->close();
+    const auto all = m_connections.values();
+    for (Connection *c : all) {
+        if (c->busy() || c->closing())
+            continue;
+        // What is still being written goes out first.
+        c->markClosing();
+        c->socket->disconnectFromHost();
+    }
+}
+
+void ServerLoop::dispose(Connection *evicted)
+{
+    if (evicted->loop == this)
+        drop(evicted);
+    else
+        QMetaObject::invokeMethod(evicted->loop,
+                                  [l = evicted->loop, id = evicted->id] { l->dropEvicted(id); });
+}
+
+// Counts c under address, or refuses it (false) when the address has no room: at the cap its
+// longest idle connection gives way.
+bool ServerLoop::admit(Connection *c, const QString &address)
+{
+    Connection *evicted = nullptr;
+    bool room = true;
+    {
+        QMutexLocker l(&m_server.m_registryMutex);
+        if (m_server.m_perAddress.value(address) >= m_options.maxPerAddress) {
+            evicted = m_server.evictLocked(address);
+            room = evicted != nullptr;
+        }
+        if (room) {
+            c->address = address;
+            c->counted = true;
+            ++m_server.m_perAddress[address];
+        }
+    }
+    if (evicted)
+        dispose(evicted);
+    if (!room) {
         metrics::refused(metrics::Refusal::Busy);
         refuse(c, QString::fromUtf16(kBusy));
         return false;
     }
-    c->address = address;
-    c->counted = true;
-    ++m_perAddress[address];
     return true;
 }
 
-void Server::incomingConnection(qintptr socketDescriptor)
+void ServerLoop::accept(qintptr socketDescriptor)
 {
-    ++m_acceptedSinceTrim;
-    QSslSocket *ssl = m_tls ? new QSslSocket(this) : nullptr;
+    const std::optional<QSslConfiguration> tls = m_server.tlsConfiguration();
+    QSslSocket *ssl = tls ? new QSslSocket(this) : nullptr;
     QTcpSocket *socket = ssl ? ssl : new QTcpSocket(this);
     if (!socket->setSocketDescriptor(socketDescriptor)) {
         delete socket;
@@ -268,15 +624,45 @@ void Server::incomingConnection(qintptr socketDescriptor)
     // A balancer's connection is counted under the caller's address once its header names it.
     const bool fromProxy = inSubnets(socket->peerAddress(), m_options.proxyFrom);
     const QString address = socket->peerAddress().toString();
+    auto *c = new Connection;
+    c->id = ++m_server.m_nextId;
+    c->loop = this;
+    c->socket = socket;
+    c->address = address;
+    c->lastActivityMs = now();
+    // The first frame (and a balancer's header) is due within the deadline from the connection on.
+    c->frameStartMs = c->lastActivityMs;
     // At a cap the longest idle connection (of this address, or of all) gives way.
-    bool full = !fromProxy && !makeRoomFor(address);
-    if (!full && m_connections.size() >= m_options.maxConnections) {
-        if (Connection *old = oldestIdle(QString()))
-            drop(old);
-        else
-            full = true;
+    Connection *evicted[2] = {nullptr, nullptr};
+    bool full = false;
+    {
+        QMutexLocker l(&m_server.m_registryMutex);
+        ++m_server.m_acceptedSinceTrim;
+        if (!fromProxy && m_server.m_perAddress.value(address) >= m_options.maxPerAddress) {
+            evicted[0] = m_server.evictLocked(address);
+            full = !evicted[0];
+        }
+        if (!full && m_server.m_open.load() >= m_options.maxConnections) {
+            evicted[1] = m_server.evictLocked(QString());
+            full = !evicted[1];
+        }
+        if (!full) {
+            m_server.m_registry.insert(c->id, c);
+            metrics::setOpenConnections(++m_server.m_open);
+            m_server.m_openPeak = qMax(m_server.m_openPeak, m_server.m_registry.size());
+            if (fromProxy) {
+                c->awaitsProxyHeader = true;
+            } else {
+                c->counted = true;
+                ++m_server.m_perAddress[address];
+            }
+        }
     }
+    for (Connection *e : evicted)
+        if (e)
+            dispose(e);
     if (full) {
+        delete c;
         metrics::refused(metrics::Refusal::Busy);
         // A TLS caller could not read a plain answer: it is only closed.
         if (!ssl)
@@ -286,28 +672,13 @@ void Server::incomingConnection(qintptr socketDescriptor)
         QTimer::singleShot(2000, socket, &QObject::deleteLater);
         return;
     }
-    auto *c = new Connection;
-    c->id = ++m_nextId;
-    c->socket = socket;
-    c->address = address;
     c->decoder = wire::FrameDecoder(m_options.frameLimit);
-    c->lastActivityMs = m_clock.elapsed();
-    // The first frame (and a balancer's header) is due within the deadline from the connection on.
-    c->frameStartMs = c->lastActivityMs;
     m_connections.insert(c->id, c);
-    metrics::setOpenConnections(m_connections.size());
-    m_openPeak = qMax(m_openPeak, m_connections.size());
-    if (fromProxy) {
-        c->awaitsProxyHeader = true;
-    } else {
-        c->counted = true;
-        ++m_perAddress[address];
-    }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->setReadBufferSize(kSocketReadBuffer);
     if (ssl) {
         // Each connection keeps the certificate it began with; a reload serves the next ones.
-        ssl->setSslConfiguration(*m_tls);
+        ssl->setSslConfiguration(*tls);
         // Behind a balancer its PROXY header comes first, in clear.
         if (!c->awaitsProxyHeader)
             ssl->startServerEncryption();
@@ -321,23 +692,27 @@ void Server::incomingConnection(qintptr socketDescriptor)
         Connection *c = m_connections.value(id);
         if (!c)
             return;
-        c->lastActivityMs = m_clock.elapsed();
-        if (!c->busy && !c->closing && c->socket->bytesToWrite() <= kWriteBacklog)
+        c->lastActivityMs = now();
+        if (!c->busy() && !c->closing() && c->socket->bytesToWrite() <= kWriteBacklog)
             onReadable(c);
     });
-    connect(socket, &QTcpSocket::disconnected, this, [this, id] {
-        if (Connection *c = m_connections.value(id)) {
-            // A call still running answers into the void; its connection goes now.
-            drop(c);
-        }
-    });
+    // Queued: a socket may report its end from inside a write, with the connection in use.
+    connect(
+        socket, &QTcpSocket::disconnected, this,
+        [this, id] {
+            if (Connection *c = m_connections.value(id)) {
+                // A call still running answers into the void; its connection goes now.
+                drop(c);
+            }
+        },
+        Qt::QueuedConnection);
     if (socket->bytesAvailable() > 0)
         onReadable(c);
 }
 
 // Reads a balancer's header off the start of the connection; false while it is not whole, or
 // when the connection was refused for it.
-bool Server::takeProxyHeader(Connection *c)
+bool ServerLoop::takeProxyHeader(Connection *c)
 {
     const ProxyHeader h = readProxyHeader(c->socket->peek(kProxyHeaderPeek));
     if (h.status == ProxyHeader::Status::NeedMore)
@@ -350,7 +725,7 @@ bool Server::takeProxyHeader(Connection *c)
     }
     c->socket->skip(h.length);
     c->awaitsProxyHeader = false;
-    c->lastActivityMs = m_clock.elapsed();
+    c->lastActivityMs = now();
     if (!admit(c, h.address.isNull() ? c->address : h.address))
         return false;
     if (auto *ssl = qobject_cast<QSslSocket *>(c->socket)) {
@@ -361,34 +736,24 @@ bool Server::takeProxyHeader(Connection *c)
     return true;
 }
 
-void Server::beginStop()
+void ServerLoop::onReadable(Connection *c)
 {
-    m_stopping = true;
-    close();
-    const auto all = m_connections.values();
-    for (Connection *c : all) {
-        if (c->busy || c->closing)
-            continue;
-        // What is still being written goes out first.
-        c->closing = true;
-        c->socket->disconnectFromHost();
-    }
-}
-
-void Server::onReadable(Connection *c)
-{
-    if (m_stopping || c->closing || c->busy || c->socket->bytesToWrite() > kWriteBacklog)
+    if (c->reading || m_server.m_stopping.load() || c->closing() || c->busy() ||
+        c->socket->bytesToWrite() > kWriteBacklog)
         return; // the rest waits until the answer is out
     if (c->awaitsProxyHeader && !takeProxyHeader(c))
         return;
+    c->reading = true;
+    int answered = 0;
     for (;;) {
         const qint64 avail = c->socket->bytesAvailable();
         if (avail <= 0)
             break;
-        const qint64 room = m_options.inFlightLimit - m_inFlight;
+        const qint64 room = m_options.inFlightLimit - m_server.m_inFlight.load();
         if (room <= 0) {
             c->starved = true;
-            m_starved = true;
+            hasStarved = true;
+            m_server.m_starved = true;
             break;
         }
         // Take at most what the current frame still needs, so a caller's next
@@ -403,18 +768,32 @@ void Server::onReadable(Connection *c)
         if (bytes.isEmpty())
             break;
         if (c->frameStartMs < 0)
-            c->frameStartMs = m_clock.elapsed();
+            c->frameStartMs = now();
         c->decoder.append(bytes);
         c->accounted += bytes.size();
-        m_inFlight += bytes.size();
-        c->lastActivityMs = m_clock.elapsed();
+        m_server.m_inFlight += bytes.size();
+        c->lastActivityMs = now();
+        const qsizetype before = c->decoder.buffered();
         take(c);
-        if (c->closing || c->busy)
-            return;
+        if (c->closing() || c->busy() || m_server.m_stopping.load() ||
+            c->socket->bytesToWrite() > kWriteBacklog)
+            break;
+        if (c->decoder.buffered() < before && ++answered >= kInlineBurst) {
+            // Answered on the loop several times in a row: the others get their turn first.
+            QMetaObject::invokeMethod(
+                this,
+                [this, id = c->id] {
+                    if (Connection *c = m_connections.value(id))
+                        onReadable(c);
+                },
+                Qt::QueuedConnection);
+            break;
+        }
     }
+    c->reading = false;
 }
 
-void Server::take(Connection *c)
+void ServerLoop::take(Connection *c)
 {
     const qint64 len = c->decoder.announcedLength();
     if (len < 0)
@@ -440,90 +819,110 @@ void Server::take(Connection *c)
     QByteArray payload;
     if (c->decoder.next(&payload) != wire::FrameDecoder::Status::Frame)
         return;
-    c->frameStartMs = c->decoder.buffered() > 0 ? m_clock.elapsed() : -1;
+    c->frameStartMs = c->decoder.buffered() > 0 ? now() : -1;
     startCall(c, std::move(payload));
 }
 
-void Server::refuse(Connection *c, const QString &message)
+void ServerLoop::refuse(Connection *c, const QString &message)
 {
-    c->closing = true;
-    m_inFlight -= c->accounted;
+    c->markClosing();
+    m_server.m_inFlight -= c->accounted;
     c->accounted = 0;
     c->decoder = wire::FrameDecoder(0);
     c->socket->write(failureFrame(message));
     c->socket->disconnectFromHost();
-    resumeStarved();
+    m_server.resumeStarved(this);
 }
 
-void Server::startCall(Connection *c, QByteArray payload)
+void ServerLoop::sendBusy(Connection *c, qint64 held)
 {
-    if (m_calls >= m_options.workers + m_options.maxQueued) {
-        metrics::refused(metrics::Refusal::Busy);
-        const qint64 n = payload.size() + 4;
-        c->accounted -= n;
-        m_inFlight -= n;
-        c->socket->write(failureFrame(QString::fromUtf16(kBusy)));
-        resumeStarved();
+    metrics::refused(metrics::Refusal::Busy);
+    c->accounted -= held;
+    m_server.m_inFlight -= held;
+    c->socket->write(failureFrame(QString::fromUtf16(kBusy)));
+    m_server.resumeStarved(this);
+}
+
+void ServerLoop::startCall(Connection *c, QByteArray payload)
+{
+    const qint64 held = payload.size() + 4;
+    const quint64 id = c->id;
+    std::optional<wire::Request> request;
+    QString parseError;
+    const bool parsed = payload.size() <= kInlineFrame;
+    if (parsed) {
+        request = wire::Request::fromJson(payload, &parseError);
+        if (!request || Dispatcher::runsInline(*request, m_server.m_dialect)) {
+            if (!c->claim())
+                return;           // taken to give way: its loop closes it
+            c->accounted -= held; // now counted against the call
+            CallOutcome outcome = runCall(m_server.m_dispatcher, request, parseError, c->address);
+            if (!outcome.wouldWait) {
+                finishCall(id, outcome, held, false);
+                return;
+            }
+            c->state = State::Idle;
+            c->accounted += held;
+        }
+    }
+    if (m_server.m_calls.load() >= m_options.workers + m_options.maxQueued) {
+        sendBusy(c, held);
         return;
     }
-    c->busy = true;
-    ++m_calls;
-    const qint64 held = payload.size() + 4;
+    if (!c->claim())
+        return;
+    ++m_server.m_calls;
     c->accounted -= held; // now counted against the call
-    const quint64 id = c->id;
     const QString address = c->address;
-    m_pool.start([this, id, address, held, payload = std::move(payload)]() mutable {
-        QElapsedTimer took;
-        took.start();
-        Codec codec;
-        QString err;
-        DispatchResult result;
-        QString method = u"-"_s;
-        if (auto req = wire::Request::fromJson(codec.payloadIn(std::move(payload)), &err)) {
-            codec.accept = req->accept;
-            result = m_dispatcher.dispatch(*req, CallOrigin{address});
-            const wire::MethodDef *def = wire::findMethod(req->method);
-            method = def ? def->name : u"unknown"_s;
-        } else
-            result.response = wire::Response::failure(err);
-        metrics::callDone(method, callResult(method, result.response), took.nsecsElapsed() / 1e9);
-        QByteArray reply = codec.replyOut(result);
-        const bool authenticated = result.authenticated;
+    m_server.m_pool.start([this, id, address, held, parsed, request = std::move(request),
+                           payload = std::move(payload)]() mutable {
+        QString error;
+        if (!parsed) {
+            request = wire::Request::fromJson(Codec().payloadIn(std::move(payload)), &error);
+            payload = {};
+        }
+        CallOutcome outcome = runCall(m_server.m_dispatcher, request, error, address);
         QMetaObject::invokeMethod(
             this,
-            [this, id, reply = std::move(reply), authenticated, held]() mutable {
-                finishCall(id, std::move(reply), authenticated, held);
-            },
+            [this, id, outcome = std::move(outcome), held] { finishCall(id, outcome, held, true); },
             Qt::QueuedConnection);
     });
 }
 
-void Server::finishCall(quint64 id, QByteArray reply, bool authenticated, qint64 held)
+void ServerLoop::finishCall(quint64 id, const CallOutcome &outcome, qint64 held, bool pooled)
 {
-    --m_calls;
-    m_inFlight -= held;
+    if (pooled)
+        --m_server.m_calls;
+    m_server.m_inFlight -= held;
     Connection *c = m_connections.value(id);
-    if (c && !c->closing) {
-        c->busy = false;
-        c->trusted = c->trusted || authenticated;
-        c->lastActivityMs = m_clock.elapsed();
-        c->socket->write(reply);
-        if (m_stopping) {
-            c->closing = true;
+    if (c && c->busy()) {
+        c->state = State::Idle;
+        c->trusted = c->trusted || outcome.authenticated;
+        c->lastActivityMs = now();
+        c->socket->write(outcome.reply);
+        if (m_server.m_stopping.load()) {
+            c->markClosing();
             c->socket->disconnectFromHost();
-        } else if (c->decoder.buffered() > 0)
-            take(c);
-        if (!c->busy && !c->closing)
-            onReadable(c);
+        } else if (pooled) {
+            if (c->decoder.buffered() > 0)
+                take(c);
+            if (!c->busy() && !c->closing())
+                onReadable(c);
+        } else {
+            // Answered on the loop: out at once, and the reading that made the call goes on
+            // (not from inside the write).
+            const bool reading = c->reading;
+            c->reading = true;
+            c->socket->flush();
+            c->reading = reading;
+        }
     }
-    resumeStarved();
+    m_server.resumeStarved(this);
 }
 
-void Server::resumeStarved()
+void ServerLoop::resumeStarved()
 {
-    if (!m_starved || m_inFlight >= m_options.inFlightLimit)
-        return;
-    m_starved = false;
+    hasStarved = false;
     const auto all = m_connections.values();
     for (Connection *c : all) {
         if (!m_connections.contains(c->id) || !c->starved)
@@ -533,35 +932,35 @@ void Server::resumeStarved()
     }
 }
 
-void Server::drop(Connection *c)
+void ServerLoop::drop(Connection *c)
 {
     m_connections.remove(c->id);
-    metrics::setOpenConnections(m_connections.size());
-    if (c->counted && --m_perAddress[c->address] <= 0)
-        m_perAddress.remove(c->address);
-    m_inFlight -= c->accounted;
+    m_server.forget(c);
+    m_server.m_inFlight -= c->accounted;
     c->accounted = 0;
     c->socket->disconnect(this);
     c->socket->abort();
     c->socket->deleteLater();
     delete c;
-    resumeStarved();
+    m_server.resumeStarved(this);
 }
 
-void Server::sweep()
+void ServerLoop::sweep()
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 t = now();
     QList<Connection *> late, idle, gone;
     for (Connection *c : std::as_const(m_connections)) {
-        if (c->closing) {
+        if (c->state.load() == State::Evicted) {
+            gone.append(c);
+        } else if (c->closing()) {
             if (c->socket->state() == QAbstractSocket::UnconnectedState ||
-                now - c->lastActivityMs > 2000)
+                t - c->lastActivityMs > 2000)
                 gone.append(c);
-        } else if (c->busy) {
+        } else if (c->busy()) {
             continue;
-        } else if (c->frameStartMs >= 0 && now - c->frameStartMs > m_options.frameDeadlineMs) {
+        } else if (c->frameStartMs >= 0 && t - c->frameStartMs > m_options.frameDeadlineMs) {
             late.append(c);
-        } else if (now - c->lastActivityMs > m_options.idleTimeoutMs) {
+        } else if (t - c->lastActivityMs > m_options.idleTimeoutMs) {
             // Idle, or its answer has not moved for as long.
             idle.append(c);
         }
@@ -569,21 +968,16 @@ void Server::sweep()
     for (Connection *c : late) {
         metrics::refused(metrics::Refusal::Deadline);
         refuse(c, u"İstek %1 ms içinde tamamlanmadı"_s.arg(m_options.frameDeadlineMs));
-        c->lastActivityMs = now;
+        c->lastActivityMs = t;
     }
     for (Connection *c : idle)
         drop(c);
     for (Connection *c : gone)
         drop(c);
-    // Once the crowd has gone: no call running, half the connections of its peak closed.
-    const qsizetype open = m_connections.size();
-    m_openPeak = qMax(m_openPeak, open);
-    if (m_acceptedSinceTrim >= kTrimAfterConnections && m_calls == 0 && open <= m_openPeak / 2 &&
-        now - m_lastTrimMs >= kTrimEveryMs) {
-        returnFreeMemory();
-        m_acceptedSinceTrim = 0;
-        m_openPeak = open;
-        m_lastTrimMs = now;
+    // A pause for the in-flight budget that no release has ended yet.
+    if (hasStarved.load() && m_server.m_inFlight.load() < m_options.inFlightLimit) {
+        m_server.m_starved = false;
+        resumeStarved();
     }
 }
 

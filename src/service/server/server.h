@@ -1,31 +1,38 @@
 #pragma once
-// The TCP listener. Connections are read on the listener's own thread, driven
-// by events: a connection that has not sent a whole frame holds no worker.
-// Only complete frames go to the bounded worker pool; each answer is written
-// back on the listener's thread. Any number of calls per connection.
+// The order port. Connections are served by a few event loops (one per CPU core by default),
+// each a thread with its own listening socket on the port (SO_REUSEPORT: the kernel spreads
+// new connections over them) and the connections it accepted, read through events: a
+// connection that has not sent a whole frame holds no thread. A whole frame that needs no
+// database, or only a short read (Dispatcher::runsInline), is answered on its loop at once;
+// every other call goes to the bounded worker pool, and its answer is written back on the
+// connection's loop. Any number of calls per connection.
 //
-// Limits against hostile callers: a whole frame must arrive within a short
-// deadline, a frame before the first authenticated call is small, the bytes
-// of requests held in memory are bounded in all, and idle connections are
-// bounded per address and in all (the longest idle one gives way).
+// Limits against hostile callers, shared by all loops: a whole frame must arrive within a
+// short deadline, a frame before the first authenticated call is small, the bytes of requests
+// held in memory are bounded in all, and idle connections are bounded per address and in all
+// (the longest idle one gives way, whichever loop holds it).
 
 #include "server/dispatcher.h"
 #include "server/tlsconfig.h"
+#include "store/store.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QMutex>
+#include <QObject>
 #include <QPair>
 #include <QSslConfiguration>
-#include <QTcpServer>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <vector>
 
-class QTcpSocket;
+class QThread;
 
 namespace korvan::service {
 
@@ -33,6 +40,7 @@ struct ServerOptions
 {
     quint16 port = 9090;
     QString bindAddress = QStringLiteral("127.0.0.1");
+    int loops = 0; // event loops serving connections; 0: one per CPU core
     int workers = 32;
     int maxQueued = 1024;                      // calls waiting for a worker
     qint64 frameLimit = 1024 * 1024;           // any request frame
@@ -49,7 +57,9 @@ struct ServerOptions
     TlsOptions tls;
 };
 
-class Server : public QTcpServer
+class ServerLoop;
+
+class Server : public QObject
 {
     Q_OBJECT
 public:
@@ -59,49 +69,58 @@ public:
     // Reads the certificate files again: connections made from now on use them, those open
     // keep theirs. On failure the certificate in use stays.
     bool reloadTls(QString *error);
-    bool usesTls() const { return m_tls.has_value(); }
+    bool usesTls() const { return m_tlsEnabled; }
     const Dispatcher &dispatcher() const { return m_dispatcher; }
     const ServerOptions &options() const { return m_options; }
-    // Stops accepting and reading: idle connections close now, each call in progress is
-    // answered and its connection closed after the answer.
+    quint16 serverPort() const { return m_port; }
+    int loopCount() const { return int(m_loops.size()); }
+    // Stops accepting and reading in every loop: idle connections close now, each call in
+    // progress is answered and its connection closed after the answer.
     void beginStop();
-    int callsInProgress() const { return m_calls; }
-    qsizetype openConnections() const { return m_connections.size(); }
-
-protected:
-    void incomingConnection(qintptr socketDescriptor) override;
+    int callsInProgress() const { return m_calls.load(); }
+    qsizetype openConnections() const { return m_open.load(); }
 
 private:
+    friend class ServerLoop;
     struct Connection;
-    void onReadable(Connection *c);
-    bool takeProxyHeader(Connection *c);
-    bool makeRoomFor(const QString &address);
-    bool admit(Connection *c, const QString &address);
-    void take(Connection *c);
-    void refuse(Connection *c, const QString &message);
-    void startCall(Connection *c, QByteArray payload);
-    void finishCall(quint64 id, QByteArray reply, bool authenticated, qint64 held);
-    void drop(Connection *c);
-    void sweep();
-    void resumeStarved();
-    Connection *oldestIdle(const QString &address) const;
+
+    std::optional<QSslConfiguration> tlsConfiguration() const;
+    // With m_registryMutex held: takes the longest idle connection (of address, or of all)
+    // out of the counts and marks it for its loop to close; nullptr when none can go.
+    Connection *evictLocked(const QString &address);
+    void forgetLocked(Connection *c);
+    void forget(Connection *c);
+    void resumeStarved(ServerLoop *current);
+    void trimMemory();
 
     ServerOptions m_options;
+    bool m_tlsEnabled = false;
+    mutable QMutex m_tlsMutex;
     std::optional<QSslConfiguration> m_tls;
     Dispatcher m_dispatcher;
     QThreadPool m_pool;
-    QTimer m_sweeper;
     QElapsedTimer m_clock;
-    QHash<quint64, Connection *> m_connections;
+    quint16 m_port = 0;
+    Dialect m_dialect = Dialect::Sqlite;
+    std::vector<std::unique_ptr<QThread>> m_threads;
+    std::vector<std::unique_ptr<ServerLoop>> m_loops;
+
+    // Every open connection of every loop, for the caps; guarded by m_registryMutex, as are
+    // each connection's address and counted flag.
+    QMutex m_registryMutex;
+    QHash<quint64, Connection *> m_registry;
     QHash<QString, int> m_perAddress;
-    quint64 m_nextId = 0;
-    qint64 m_inFlight = 0; // request bytes buffered or in a call
-    int m_calls = 0;       // calls handed to the pool and not yet answered
-    bool m_starved = false;
-    bool m_stopping = false;
     qint64 m_acceptedSinceTrim = 0; // connections accepted since free memory went back
+    qsizetype m_openPeak = 0;       // most connections open at once since then
+
+    std::atomic<qsizetype> m_open{0};
+    std::atomic<quint64> m_nextId{0};
+    std::atomic<qint64> m_inFlight{0}; // request bytes buffered or in a call
+    std::atomic<int> m_calls{0};       // calls handed to the pool and not yet answered
+    std::atomic<bool> m_starved{false};
+    std::atomic<bool> m_stopping{false};
+    QTimer m_trimTimer;
     qint64 m_lastTrimMs = 0;
-    qsizetype m_openPeak = 0; // most connections open at once since then
 };
 
 } // namespace korvan::service

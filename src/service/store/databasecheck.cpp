@@ -87,6 +87,13 @@ QString checkFilesWritable(const QString &url)
         return {};
     const QString path = sqlitePath(url);
     const QString folder = QFileInfo(path).absolutePath();
+    if (const QString above = nearestExisting(folder);
+        above != folder && ::access(QFile::encodeName(above).constData(), W_OK) != 0)
+        return QString{
+            u"the folder %1 of the database does not exist, and the account %2 cannot create "
+            "it in %3. Create it for that account (as root: install -d -o %4 -g %4 -m 0750 %1), "
+            "or name the database meant with --data DIR, --db URL or KORVAN_DB."_s.arg(
+                folder, thisAccount(), above, accountName(geteuid()))};
     QStringList blocked;
     for (const QString &f : QStringList{path, path + u"-wal"_s, path + u"-shm"_s, folder}) {
         if (QFileInfo::exists(f) && ::access(QFile::encodeName(f).constData(), W_OK) != 0)

@@ -1,6 +1,7 @@
 #include "store/rowcursor.h"
 
 #include "domain/serviceerror.h"
+#include "store/libpqconnection.h"
 #include "store/store.h"
 
 #include <QHash>
@@ -19,13 +20,25 @@
 #ifdef KORVAN_SQLITE_DIRECT
 #include <sqlite3.h>
 #endif
-#ifdef KORVAN_PG_DIRECT
-#include <libpq-fe.h>
-#endif
 
 namespace korvan::service {
 
 using namespace Qt::StringLiterals;
+
+#ifdef KORVAN_PG_DIRECT
+PGconn *libpqConnection()
+{
+    if (Store::dialect() != Dialect::Postgres)
+        return nullptr;
+    const QVariant h = Store::db().driver()->handle();
+    // Qt declares the handle as the pointer to libpq's struct behind the PGconn name.
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
+    return conn && PQstatus(conn) == CONNECTION_OK ? conn : nullptr;
+}
+#endif
 
 namespace {
 
@@ -81,15 +94,8 @@ bool isPgText(Oid type)
 
 PGconn *pgHandle()
 {
-    if (Store::dialect() != Dialect::Postgres)
-        return nullptr;
-    const QVariant h = Store::db().driver()->handle();
-    // Qt declares the handle as the pointer to libpq's struct behind the PGconn name.
-    if (!h.isValid() ||
-        (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
-    if (!conn || PQstatus(conn) != CONNECTION_OK)
+    PGconn *conn = libpqConnection();
+    if (!conn)
         return nullptr;
     // Qt SQL reads a forward-only query row by row and leaves the end of its result unread
     // when the query is finished early (a statement kept prepared, read for one value); it

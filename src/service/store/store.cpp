@@ -13,6 +13,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QThread>
+#include <QThreadStorage>
 #include <QUrl>
 
 #include <atomic>
@@ -64,6 +65,18 @@ struct ThreadConnection
     }
 };
 thread_local ThreadConnection t_connection;
+thread_local bool t_mayWait = true;
+
+// A QThread (the workers of a QThreadPool, the outbox) counts as finished for wait() before
+// its C++ thread_local objects are destroyed: t_connection would close its connection while
+// the program goes on, or, at exit, while Qt closes every connection left, the same statements
+// finalized twice. Data in a QThreadStorage goes before wait() returns, so it closes the
+// connection first. (A thread that is not a QThread is joined whole; this does no harm there.)
+struct CloseWithThread
+{
+    ~CloseWithThread() { Store::closeThreadConnection(); }
+};
+QThreadStorage<CloseWithThread *> g_closeWithThread;
 
 Config config()
 {
@@ -126,7 +139,8 @@ QSqlDatabase Store::db()
     if (c.dialect == Dialect::Sqlite) {
         d = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         d.setDatabaseName(c.sqlitePath);
-        d.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
+        d.setConnectOptions(t_mayWait ? u"QSQLITE_BUSY_TIMEOUT=10000"_s
+                                      : u"QSQLITE_BUSY_TIMEOUT=0"_s);
     } else {
         d = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
         d.setHostName(c.pgUrl.host().isEmpty() ? u"127.0.0.1"_s : c.pgUrl.host());
@@ -136,6 +150,8 @@ QSqlDatabase Store::db()
         d.setDatabaseName(c.pgUrl.path().mid(1));
     }
     t_connection.name = name;
+    if (!g_closeWithThread.hasLocalData())
+        g_closeWithThread.setLocalData(new CloseWithThread);
     if (!d.open())
         throw InternalError(u"database connection: %1"_s.arg(d.lastError().text()));
     if (c.dialect == Dialect::Sqlite) {
@@ -160,6 +176,16 @@ void Store::closeThreadConnection()
     }
     QSqlDatabase::removeDatabase(t_connection.name);
     t_connection.name.clear();
+}
+
+void Store::setThreadMayWait(bool mayWait)
+{
+    t_mayWait = mayWait;
+}
+
+bool Store::threadMayWait()
+{
+    return t_mayWait;
 }
 
 QString dialectSql(const QString &sql, Dialect d)
@@ -232,6 +258,60 @@ QStringList splitStatements(const QString &sql, Dialect d)
 
 } // namespace
 
+namespace {
+
+// Migrations that the data may not allow yet. Each waits while its query finds rows, which
+// the reason names; it never changes the data to get its way.
+struct Precondition
+{
+    int version;
+    const char16_t *query;  // rows that stand in the way: a name, a count, two row numbers
+    const char16_t *reason; // %1: the rows, %2: how many
+};
+
+const Precondition kPreconditions[] = {
+    {19,
+     u"SELECT code, COUNT(*), MIN(stokno), MAX(stokno) FROM stock_items GROUP BY code "
+     "HAVING COUNT(*) > 1 ORDER BY code",
+     u"stok kodları tekil değil, stok kodunun tekil dizini kurulmadı: %2 kod birden çok üründe "
+     "(%1). Her ürüne kendi kodunu verin (ör. UPDATE stock_items SET code = code || '-2' WHERE "
+     "stokno = ...); dizin bir sonraki başlangıçta kurulur. O zamana kadar yükleme bu kodları "
+     "taşıyan satırları reddeder."},
+};
+
+QStringList g_waiting;
+
+// Why the migration has to wait; empty when it can run.
+QString preconditionFails(int version, QSqlDatabase &d)
+{
+    for (const Precondition &p : kPreconditions) {
+        if (p.version != version)
+            continue;
+        QSqlQuery q = exec(QString::fromUtf16(p.query), {}, d);
+        QStringList rows;
+        int count = 0;
+        while (q.next()) {
+            if (++count <= 10)
+                rows.append(u"\"%1\": %2 ürün, %3 … %4"_s.arg(q.value(0).toString())
+                                .arg(q.value(1).toLongLong())
+                                .arg(q.value(2).toLongLong())
+                                .arg(q.value(3).toLongLong()));
+        }
+        if (count > 10)
+            rows.append(u"…"_s);
+        if (count > 0)
+            return QString::fromUtf16(p.reason).arg(rows.join(u"; "_s)).arg(count);
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList Store::waitingMigrations()
+{
+    return g_waiting;
+}
+
 bool Store::migrate(QString *error)
 {
     initMigrationResource();
@@ -261,6 +341,7 @@ bool Store::migrate(QString *error)
         } lock;
         exec(
             u"CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL)"_s);
+        g_waiting.clear();
         QSet<int> applied;
         QSqlQuery q = exec(u"SELECT version FROM schema_migrations"_s);
         while (q.next())
@@ -275,6 +356,12 @@ bool Store::migrate(QString *error)
             const int version = m.captured(1).toInt();
             if (applied.contains(version))
                 continue;
+            if (const QString why = preconditionFails(version, d); !why.isEmpty()) {
+                g_waiting.append(u"%1: %2"_s.arg(f, why));
+                qWarning("event=migration_waits migration=%s reason=\"%s\"", qUtf8Printable(f),
+                         qUtf8Printable(why));
+                continue;
+            }
             QFile file(dir.filePath(f));
             if (!file.open(QIODevice::ReadOnly)) {
                 if (error)
@@ -371,6 +458,8 @@ bool isContention(const QSqlError &e)
 
 Transaction::Transaction(QSqlDatabase db) : m_db(db)
 {
+    if (!t_mayWait)
+        throw WouldWait{};
     if (t_tx.depth > 0) {
         m_savepoint = u"k%1"_s.arg(++t_tx.savepoints);
         run(m_db, u"SAVEPOINT "_s + m_savepoint);

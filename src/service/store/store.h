@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <optional>
@@ -27,12 +28,28 @@ public:
     static QString url();
     // The calling thread's connection, opened on first use. Throws ServiceError.
     static QSqlDatabase db();
-    // Applies every migration not yet applied, each in its own transaction.
+    // Applies every migration not yet applied, each in its own transaction. A migration the
+    // data does not allow yet (items sharing a code before their code is made unique) is left
+    // for a later start: the reason is logged as a warning and kept for waitingMigrations().
     static bool migrate(QString *error);
+    // What the last migrate() left waiting, and why, for the operator.
+    static QStringList waitingMigrations();
     // Secret for signing session tokens; created on first use and kept in the database.
     static QByteArray secret();
     // Closes the calling thread's connection (used by tools before exiting).
     static void closeThreadConnection();
+    // For a thread that must never wait on the database (an event loop serving connections):
+    // its SQLite connection does not wait for locks, and any transaction that writes throws
+    // WouldWait. Set before the thread's first use of the database.
+    static void setThreadMayWait(bool mayWait);
+    static bool threadMayWait();
+};
+
+// Thrown on a thread that may not wait, where the work would write or wait for a lock: the
+// call is to run again where waiting is allowed. Deliberately no ServiceError, so that
+// nothing on the way mistakes it for a failure to report or to ignore.
+struct WouldWait
+{
 };
 
 // Rolls back unless commit() was called. On SQLite a transaction is begun as
