@@ -27,7 +27,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 
@@ -133,7 +132,7 @@ int runOnce(int argc, char *argv[])
         // Nothing to remember: without a secret store the login would stop to say so.
         giris->benihatirla()->setChecked(false);
         watch.pressedAt = monotonicNs();
-        QTest::mouseClick(giris->Button1(), Qt::LeftButton);
+        giris->Button1()->click();
     });
     robot.start();
     QTimer::singleShot(30000, [] {
