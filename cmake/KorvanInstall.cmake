@@ -17,6 +17,11 @@ if(TARGET korvan-b2b)
     install(TARGETS korvan-b2b-web LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvan-b2b
             COMPONENT client)
   endif()
+  # The Excel writer, loaded when a list is first saved as a workbook (widgets/xlsxexport.h).
+  if(TARGET korvan-b2b-xlsx)
+    install(TARGETS korvan-b2b-xlsx LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvan-b2b
+            COMPONENT client)
+  endif()
   install(FILES deploy/linux/korvan-b2b.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT client)
   install(DIRECTORY deploy/linux/icons/hicolor

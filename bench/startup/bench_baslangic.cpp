@@ -19,6 +19,7 @@
 #include "session/girisformu.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEvent>
@@ -26,7 +27,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 
@@ -129,8 +129,10 @@ int runOnce(int argc, char *argv[])
         watch.loginReadyNs = monotonicNs() - start;
         giris->adi()->setText(u"BAYI1"_s);
         giris->sifre()->setText(u"1234"_s);
+        // Nothing to remember: without a secret store the login would stop to say so.
+        giris->benihatirla()->setChecked(false);
         watch.pressedAt = monotonicNs();
-        QTest::mouseClick(giris->Button1(), Qt::LeftButton);
+        giris->Button1()->click();
     });
     robot.start();
     QTimer::singleShot(30000, [] {

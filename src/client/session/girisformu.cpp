@@ -14,6 +14,7 @@
 #include "widgets/passwordbox.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -56,6 +59,65 @@ bool lanAdresiMi(const QString &ip)
         if (a.isEqual(adres, QHostAddress::TolerantConversion))
             return true;
     return false;
+}
+
+// The dialog's background, drawn here rather than rendered from a picture file: the image
+// plugins and the SVG renderer cost more than the rest of the dialog before it can show.
+QPixmap girisArkaPlani()
+{
+    QPixmap resim(368, 550);
+    QPainter p(&resim);
+    QLinearGradient renk(0, 0, 0, resim.height());
+    renk.setColorAt(0, QColor(0x6a, 0x3d, 0x9a));
+    renk.setColorAt(0.55, QColor(0x3b, 0x1f, 0x5c));
+    renk.setColorAt(1, QColor(0x1f, 0x0f, 0x33));
+    p.fillRect(resim.rect(), renk);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+
+    // Two faint dashed rings in the corners.
+    QPen halka(QColor(255, 255, 255, 31), 10);
+    halka.setDashPattern({3.0, 1.8});
+    p.setPen(halka);
+    p.drawEllipse(QPointF(320, 470), 120, 120);
+    halka.setDashPattern({2.2, 1.4});
+    p.setPen(halka);
+    p.drawEllipse(QPointF(40, 70), 80, 80);
+
+    // The emblem: a toothed ring round a "K".
+    p.translate(184, 78);
+    QPen disli(QColor(0xf0, 0xc8, 0x4b), 14);
+    disli.setDashPattern({17.0 / 14, 10.3 / 14});
+    disli.setCapStyle(Qt::FlatCap);
+    p.setPen(disli);
+    p.drawEllipse(QPointF(0, 0), 46, 46);
+    p.setPen(QPen(Qt::white, 4));
+    p.setBrush(QColor(0x7b, 0x4f, 0xb0));
+    p.drawEllipse(QPointF(0, 0), 32, 32);
+    p.setPen(QPen(Qt::white, 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(-16, -19), QPointF(-16, 19));
+    p.drawLine(QPointF(-16, 0), QPointF(3, -19));
+    p.drawLine(QPointF(-16, 0), QPointF(3, 19));
+    p.resetTransform();
+
+    QFont yazi(u"DejaVu Sans"_s);
+    yazi.setPixelSize(30);
+    yazi.setBold(true);
+    yazi.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    p.setFont(yazi);
+    p.setPen(Qt::white);
+    const auto ortala = [&p](qreal taban, const QString &metin) {
+        const qreal en = QFontMetricsF(p.font()).horizontalAdvance(metin);
+        p.drawText(QPointF(184 - en / 2, taban), metin);
+    };
+    ortala(168, u"KORVAN OTO"_s);
+    yazi.setPixelSize(14);
+    yazi.setBold(false);
+    yazi.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    p.setFont(yazi);
+    p.setPen(QColor(0xf0, 0xc8, 0x4b));
+    ortala(192, u"B2B SİPARİŞ"_s);
+    return resim;
 }
 
 // The login call on the worker, over its own clone. False when the connection
@@ -128,7 +190,6 @@ Tgirisform::Tgirisform(QWidget *owner, Baglanti &bagim, wire::TSonucBilgisi &Bil
       m_kapandi(std::make_shared<std::atomic<bool>>(false))
 {
     kur();
-    // FormCreate
     m_idsi = BilgisayarId();
     AyarOku();
 }
@@ -155,7 +216,7 @@ void Tgirisform::kur()
     m_image1 = new QLabel(this);
     m_image1->setObjectName(u"Image1"_s);
     m_image1->setGeometry(0, 0, 368, 550);
-    m_image1->setPixmap(QIcon(u":/resim/giris_arka.svg"_s).pixmap(QSize(368, 550)));
+    m_image1->setPixmap(girisArkaPlani());
     m_image1->setScaledContents(true);
 
     m_rxLabel1 = new QLabel(this);

@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QtPlugin>
 
 namespace korvan::client {
 
@@ -37,4 +39,19 @@ inline constexpr int kXlsxMaxRows = 1048576;
 // at path is then left as it was.
 bool writeXlsx(const QString &path, const Sheet &sheet, QString *error = nullptr);
 
+// The writer itself is a plugin (korvan-b2b-xlsx.so), loaded on the first workbook: the
+// program starts without the library it stands on. Looked for as the web view's plugin is.
+class XlsxYaziciEklentisi
+{
+public:
+    virtual ~XlsxYaziciEklentisi() = default;
+    virtual bool yaz(const QString &path, const Sheet &sheet, QString *error) = 0;
+};
+
+// The plugin's file, in the order the loader looks.
+QStringList xlsxEklentisiYollari();
+
 } // namespace korvan::client
+
+#define KORVAN_XLSX_IID "tr.com.korvan.b2b.XlsxYaziciEklentisi/1"
+Q_DECLARE_INTERFACE(korvan::client::XlsxYaziciEklentisi, KORVAN_XLSX_IID)
