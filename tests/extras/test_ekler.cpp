@@ -299,8 +299,17 @@ private Q_SLOTS:
         QTest::mouseClick(m.Button2(), Qt::LeftButton);
         QVERIFY(bitti.wait(20000));
         QCOMPARE(bitti.first().first().toBool(), false);
-        QVERIFY(QTest::qWaitFor([&] { return peer.mails.size() == 1; }, 20000));
-        const QString govde = peer.mails.first().body;
+        // The outbox may hand the previous test's mail to this peer again first (a mail whose
+        // receiver went away before it was marked sent is sent once more): look for this one.
+        QString govde;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const auto &mail : peer.mails)
+                    if (mail.subject == u"Bayi adına"_s)
+                        govde = mail.body;
+                return !govde.isEmpty();
+            },
+            20000));
         QVERIFY2(govde.contains(ad) && govde.contains(adres), qPrintable(govde));
     }
 
