@@ -1,12 +1,10 @@
 #include "widgets/webgorunum.h"
 
 #include "config.h"
+#include "widgets/eklenti.h"
 #include "widgets/mesaj.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QPluginLoader>
 #include <QTimer>
 
 namespace korvan::client {
@@ -29,20 +27,6 @@ Durum &durum()
 
 } // namespace
 
-QStringList webGorunumYollari()
-{
-    const QString ad = QStringLiteral(KORVAN_WEBGORUNUM_DOSYASI);
-    QStringList yollar;
-    const QString ortam = qEnvironmentVariable("KORVAN_EKLENTI_DIZINI");
-    if (!ortam.isEmpty())
-        yollar << QDir(ortam).filePath(ad);
-    const QDir program(QCoreApplication::applicationDirPath());
-    yollar << program.filePath(ad);
-    yollar << QDir::cleanPath(
-        program.filePath(QStringLiteral(KORVAN_WEBGORUNUM_KURULU) + u'/' + ad));
-    return yollar;
-}
-
 QString webSertifikaKarari(const QUrl &adres, const QList<QSslCertificate> &zincir)
 {
     const QString host = adres.host();
@@ -58,25 +42,16 @@ WebGorunumEklentisi *webGorunumEklentisi()
     if (d.denendi)
         return d.eklenti;
     d.denendi = true;
-    for (const QString &yol : webGorunumYollari()) {
-        if (!QFileInfo::exists(yol))
-            continue;
-        // Kept loaded for the rest of the run.
-        auto *yukleyici = new QPluginLoader(yol, QCoreApplication::instance());
-        if (auto *e = qobject_cast<WebGorunumEklentisi *>(yukleyici->instance())) {
-            e->sertifikaKarariKoy([](const QUrl &adres, const QList<QSslCertificate> &zincir) {
-                const QString mesaj = webSertifikaKarari(adres, zincir);
-                if (!mesaj.isEmpty())
-                    QTimer::singleShot(0, QCoreApplication::instance(), [mesaj] {
-                        MesajGoster(mesaj, MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
-                    });
-                return mesaj;
-            });
-            d.eklenti = e;
-            break;
-        }
-        qWarning("web plugin %s: %s", qPrintable(yol), qPrintable(yukleyici->errorString()));
-        delete yukleyici;
+    if (auto *e = eklentiYukle<WebGorunumEklentisi>(QStringLiteral(KORVAN_WEBGORUNUM_DOSYASI))) {
+        e->sertifikaKarariKoy([](const QUrl &adres, const QList<QSslCertificate> &zincir) {
+            const QString mesaj = webSertifikaKarari(adres, zincir);
+            if (!mesaj.isEmpty())
+                QTimer::singleShot(0, QCoreApplication::instance(), [mesaj] {
+                    MesajGoster(mesaj, MesajTuru::Error, {Dugme::Ok}, 0, Dugme::Ok);
+                });
+            return mesaj;
+        });
+        d.eklenti = e;
     }
     return d.eklenti;
 }

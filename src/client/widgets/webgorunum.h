@@ -44,9 +44,6 @@ QString webSertifikaKarari(const QUrl &adres, const QList<QSslCertificate> &zinc
 WebGorunumEklentisi *webGorunumEklentisi();
 // Whether the plugin has been loaded in this run.
 bool webGorunumYuklendi();
-// The plugin's file, in the order the loader looks: $KORVAN_EKLENTI_DIZINI, beside the program
-// (a build tree), and the installed plugin folder (<libdir>/korvan-b2b beside <bindir>).
-QStringList webGorunumYollari();
 
 } // namespace korvan::client
 

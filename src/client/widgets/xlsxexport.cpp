@@ -1,49 +1,19 @@
 #include "widgets/xlsxexport.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QPluginLoader>
+#include "widgets/eklenti.h"
 
 namespace korvan::client {
 
 using namespace Qt::StringLiterals;
 
-QStringList xlsxEklentisiYollari()
-{
-    const QString ad = QStringLiteral(KORVAN_XLSX_DOSYASI);
-    QStringList yollar;
-    const QString ortam = qEnvironmentVariable("KORVAN_EKLENTI_DIZINI");
-    if (!ortam.isEmpty())
-        yollar << QDir(ortam).filePath(ad);
-    const QDir program(QCoreApplication::applicationDirPath());
-    yollar << program.filePath(ad);
-    yollar << QDir::cleanPath(program.filePath(QStringLiteral(KORVAN_XLSX_KURULU) + u'/' + ad));
-    return yollar;
-}
-
 namespace {
 
+// Tried once per run.
 XlsxYaziciEklentisi *xlsxEklentisi(QString *neden)
 {
-    static XlsxYaziciEklentisi *eklenti = nullptr;
     static QString hata;
-    static bool denendi = false;
-    if (!denendi) {
-        denendi = true;
-        for (const QString &yol : xlsxEklentisiYollari()) {
-            if (!QFileInfo::exists(yol))
-                continue;
-            // Kept loaded for the rest of the run.
-            auto *yukleyici = new QPluginLoader(yol, QCoreApplication::instance());
-            eklenti = qobject_cast<XlsxYaziciEklentisi *>(yukleyici->instance());
-            if (eklenti)
-                break;
-            hata = yukleyici->errorString();
-            qWarning("xlsx plugin %s: %s", qPrintable(yol), qPrintable(hata));
-            delete yukleyici;
-        }
-    }
+    static XlsxYaziciEklentisi *const eklenti =
+        eklentiYukle<XlsxYaziciEklentisi>(QStringLiteral(KORVAN_XLSX_DOSYASI), &hata);
     if (!eklenti && neden)
         *neden = hata;
     return eklenti;

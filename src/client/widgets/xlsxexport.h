@@ -48,9 +48,6 @@ public:
     virtual bool yaz(const QString &path, const Sheet &sheet, QString *error) = 0;
 };
 
-// The plugin's file, in the order the loader looks.
-QStringList xlsxEklentisiYollari();
-
 } // namespace korvan::client
 
 #define KORVAN_XLSX_IID "tr.com.korvan.b2b.XlsxYaziciEklentisi/1"
