@@ -2,12 +2,17 @@
 
 #include <QCryptographicHash>
 #include <QHostAddress>
+#include <QLibrary>
 
+#include <openssl/opensslv.h>
+#include <openssl/stack.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 namespace korvan::wire {
 
@@ -64,28 +69,90 @@ QString TlsTrust::judge(const QSslCertificate &peer, const QList<QSslError> &err
 
 namespace {
 
+// libcrypto is loaded when a chain is first judged, not with the program: a client that never
+// meets a certificate its browser refuses starts without it (Qt's own TLS plugin loads it for
+// the connections that use TLS).
+struct Crypto
+{
+    bool ok = false;
+    decltype(&::X509_free) X509_free = nullptr;
+    decltype(&::d2i_X509) d2i_X509 = nullptr;
+    decltype(&::X509_STORE_new) X509_STORE_new = nullptr;
+    decltype(&::X509_STORE_free) X509_STORE_free = nullptr;
+    decltype(&::X509_STORE_add_cert) X509_STORE_add_cert = nullptr;
+    decltype(&::X509_STORE_CTX_new) X509_STORE_CTX_new = nullptr;
+    decltype(&::X509_STORE_CTX_free) X509_STORE_CTX_free = nullptr;
+    decltype(&::X509_STORE_CTX_init) X509_STORE_CTX_init = nullptr;
+    decltype(&::X509_STORE_CTX_set_purpose) X509_STORE_CTX_set_purpose = nullptr;
+    decltype(&::X509_STORE_CTX_get0_param) X509_STORE_CTX_get0_param = nullptr;
+    decltype(&::X509_STORE_CTX_get_error) X509_STORE_CTX_get_error = nullptr;
+    decltype(&::X509_VERIFY_PARAM_set1_ip_asc) X509_VERIFY_PARAM_set1_ip_asc = nullptr;
+    decltype(&::X509_VERIFY_PARAM_set1_host) X509_VERIFY_PARAM_set1_host = nullptr;
+    decltype(&::X509_verify_cert) X509_verify_cert = nullptr;
+    decltype(&::OPENSSL_sk_new_null) OPENSSL_sk_new_null = nullptr;
+    decltype(&::OPENSSL_sk_push) OPENSSL_sk_push = nullptr;
+    decltype(&::OPENSSL_sk_free) OPENSSL_sk_free = nullptr;
+};
+
+const Crypto &crypto()
+{
+    static const Crypto c = [] {
+        Crypto r;
+        QLibrary lib(u"crypto"_s, OPENSSL_VERSION_MAJOR);
+        if (!lib.load())
+            return r;
+        bool all = true;
+        const auto get = [&](auto &f, const char *name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(lib.resolve(name));
+            all = all && f;
+        };
+        get(r.X509_free, "X509_free");
+        get(r.d2i_X509, "d2i_X509");
+        get(r.X509_STORE_new, "X509_STORE_new");
+        get(r.X509_STORE_free, "X509_STORE_free");
+        get(r.X509_STORE_add_cert, "X509_STORE_add_cert");
+        get(r.X509_STORE_CTX_new, "X509_STORE_CTX_new");
+        get(r.X509_STORE_CTX_free, "X509_STORE_CTX_free");
+        get(r.X509_STORE_CTX_init, "X509_STORE_CTX_init");
+        get(r.X509_STORE_CTX_set_purpose, "X509_STORE_CTX_set_purpose");
+        get(r.X509_STORE_CTX_get0_param, "X509_STORE_CTX_get0_param");
+        get(r.X509_STORE_CTX_get_error, "X509_STORE_CTX_get_error");
+        get(r.X509_VERIFY_PARAM_set1_ip_asc, "X509_VERIFY_PARAM_set1_ip_asc");
+        get(r.X509_VERIFY_PARAM_set1_host, "X509_VERIFY_PARAM_set1_host");
+        get(r.X509_verify_cert, "X509_verify_cert");
+        get(r.OPENSSL_sk_new_null, "OPENSSL_sk_new_null");
+        get(r.OPENSSL_sk_push, "OPENSSL_sk_push");
+        get(r.OPENSSL_sk_free, "OPENSSL_sk_free");
+        r.ok = all; // the library stays loaded for the rest of the run
+        return r;
+    }();
+    return c;
+}
+
 struct X509Free
 {
-    void operator()(X509 *x) const { X509_free(x); }
+    void operator()(X509 *x) const { crypto().X509_free(x); }
 };
 struct StoreFree
 {
-    void operator()(X509_STORE *s) const { X509_STORE_free(s); }
+    void operator()(X509_STORE *s) const { crypto().X509_STORE_free(s); }
 };
 struct ContextFree
 {
-    void operator()(X509_STORE_CTX *c) const { X509_STORE_CTX_free(c); }
+    void operator()(X509_STORE_CTX *c) const { crypto().X509_STORE_CTX_free(c); }
 };
-struct StackFree
+struct StackFree // the stack only: its certificates are owned elsewhere
 {
-    void operator()(STACK_OF(X509) * s) const { sk_X509_pop_free(s, X509_free); }
+    void operator()(OPENSSL_STACK *s) const { crypto().OPENSSL_sk_free(s); }
 };
 
-std::unique_ptr<X509, X509Free> toX509(const QSslCertificate &c)
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+X509Ptr toX509(const QSslCertificate &c)
 {
     const QByteArray der = c.toDer();
     const auto *p = reinterpret_cast<const unsigned char *>(der.constData());
-    return std::unique_ptr<X509, X509Free>(d2i_X509(nullptr, &p, long(der.size())));
+    return X509Ptr(crypto().d2i_X509(nullptr, &p, long(der.size())));
 }
 
 // The verification error of OpenSSL as Qt names it.
@@ -121,30 +188,35 @@ QString TlsTrust::judgeChain(const QList<QSslCertificate> &chain, const QString 
     if (m_caFile.isEmpty()) // the browser has already asked the system's authorities
         return reason(QSslError(QSslError::CertificateUntrusted));
 
-    std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
-    std::unique_ptr<STACK_OF(X509), StackFree> intermediates(sk_X509_new_null());
-    std::unique_ptr<X509_STORE_CTX, ContextFree> context(X509_STORE_CTX_new());
+    const Crypto &c = crypto();
+    if (!c.ok)
+        return u"sertifika denetlenemedi: OpenSSL kitaplığı (libcrypto) yüklenemedi"_s;
+    std::unique_ptr<X509_STORE, StoreFree> store(c.X509_STORE_new());
+    std::unique_ptr<OPENSSL_STACK, StackFree> intermediates(c.OPENSSL_sk_new_null());
+    std::unique_ptr<X509_STORE_CTX, ContextFree> context(c.X509_STORE_CTX_new());
     auto leaf = toX509(chain.first());
     if (!store || !intermediates || !context || !leaf)
         return reason(QSslError(QSslError::UnableToDecodeIssuerPublicKey));
     for (const QSslCertificate &a : m_authorities)
         if (auto x = toX509(a))
-            X509_STORE_add_cert(store.get(), x.get());
+            c.X509_STORE_add_cert(store.get(), x.get());
+    std::vector<X509Ptr> held;
     for (qsizetype i = 1; i < chain.size(); ++i)
-        if (auto x = toX509(chain.at(i)); x && sk_X509_push(intermediates.get(), x.get()) > 0)
-            x.release();
-    if (X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), intermediates.get()) != 1)
+        if (auto x = toX509(chain.at(i)); x && c.OPENSSL_sk_push(intermediates.get(), x.get()) > 0)
+            held.push_back(std::move(x));
+    if (c.X509_STORE_CTX_init(context.get(), store.get(), leaf.get(),
+                              reinterpret_cast<STACK_OF(X509) *>(intermediates.get())) != 1)
         return reason(QSslError(QSslError::UnspecifiedError));
-    X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SSL_SERVER);
-    X509_VERIFY_PARAM *param = X509_STORE_CTX_get0_param(context.get());
+    c.X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SSL_SERVER);
+    X509_VERIFY_PARAM *param = c.X509_STORE_CTX_get0_param(context.get());
     const QByteArray name = host.toUtf8();
     if (!QHostAddress(host).isNull())
-        X509_VERIFY_PARAM_set1_ip_asc(param, name.constData());
+        c.X509_VERIFY_PARAM_set1_ip_asc(param, name.constData());
     else
-        X509_VERIFY_PARAM_set1_host(param, name.constData(), size_t(name.size()));
-    if (X509_verify_cert(context.get()) == 1)
+        c.X509_VERIFY_PARAM_set1_host(param, name.constData(), size_t(name.size()));
+    if (c.X509_verify_cert(context.get()) == 1)
         return {};
-    return reason(QSslError(fromOpenSsl(X509_STORE_CTX_get_error(context.get()))));
+    return reason(QSslError(fromOpenSsl(c.X509_STORE_CTX_get_error(context.get()))));
 }
 
 QString TlsTrust::reason(const QSslError &e)
