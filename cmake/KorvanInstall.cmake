@@ -22,6 +22,11 @@ if(TARGET korvan-b2b)
     install(TARGETS korvan-b2b-xlsx LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvan-b2b
             COMPONENT client)
   endif()
+  # QtKeychain, loaded when a password is first kept or read back (platform/keychainstore.h).
+  if(TARGET korvan-b2b-keychain)
+    install(TARGETS korvan-b2b-keychain LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/korvan-b2b
+            COMPONENT client)
+  endif()
   install(FILES deploy/linux/korvan-b2b.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT client)
   install(DIRECTORY deploy/linux/icons/hicolor
@@ -128,7 +133,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME korvan-b2b)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "xdg-utils")
+# The client links neither Qt Svg nor libcrypto, so dpkg-shlibdeps names neither: its icons come
+# through Qt's SVG icon plugin (libqt6svg6), and libcrypto is loaded when a certificate chain is
+# judged (libssl3).
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "xdg-utils, libqt6svg6, libssl3")
 # Qt's Turkish texts (standard buttons, file dialogs) are loaded at start when present; without
 # them the client still works, with those few texts in English: a recommendation, not a need.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS

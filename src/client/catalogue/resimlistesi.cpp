@@ -3,9 +3,9 @@
 #include "widgets/kaynaklar.h"
 
 #include <QFile>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 
 namespace korvan::client {
 
@@ -176,13 +176,14 @@ QPixmap durumSvg(const QString &ad, QPixmap yedek)
     const QString yol = u":/ikon/"_s + ad + u".svg"_s;
     if (!QFile::exists(yol))
         return yedek;
-    QSvgRenderer svg(yol);
-    if (!svg.isValid())
+    // Through the SVG icon plugin, loaded when a picture is first asked for: the program does
+    // not link the SVG library.
+    const QPixmap resim = QIcon(yol).pixmap(QSize(kBoy - 2, kBoy - 2), kOran);
+    if (resim.isNull())
         return yedek;
     QPixmap pm = tuval();
     QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    svg.render(&p, QRectF(1, 1, kBoy - 2, kBoy - 2));
+    p.drawPixmap(QPointF(1, 1), resim);
     return pm;
 }
 

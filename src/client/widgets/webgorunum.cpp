@@ -1,7 +1,7 @@
 #include "widgets/webgorunum.h"
 
 #include "config.h"
-#include "widgets/eklenti.h"
+#include "platform/eklenti.h"
 #include "widgets/mesaj.h"
 
 #include <QCoreApplication>

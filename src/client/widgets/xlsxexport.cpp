@@ -1,6 +1,6 @@
 #include "widgets/xlsxexport.h"
 
-#include "widgets/eklenti.h"
+#include "platform/eklenti.h"
 
 namespace korvan::client {
 

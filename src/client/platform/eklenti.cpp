@@ -1,4 +1,4 @@
-#include "widgets/eklenti.h"
+#include "platform/eklenti.h"
 
 #include <QCoreApplication>
 #include <QDir>
