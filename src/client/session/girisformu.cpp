@@ -22,8 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -40,6 +40,8 @@ Tgirisform::CariSecimi g_cariSecimi;
 Tgirisform::IstekFormu g_istekFormu;
 Tgirisform::Guncelleme g_guncelleme;
 std::atomic<int> g_disIpBeklemesi{1000};
+
+const QSize kGirisBoyu(368, 550);
 
 const QString kHatali = u"Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"_s;
 
@@ -62,29 +64,38 @@ bool lanAdresiMi(const QString &ip)
 }
 
 // The dialog's background, drawn here rather than rendered from a picture file: the image
-// plugins and the SVG renderer cost more than the rest of the dialog before it can show.
-QPixmap girisArkaPlani()
+// plugins and the SVG renderer cost more than the rest of the dialog before it can show. Drawn
+// straight onto the window: no picture of the whole dialog is kept (or copied) beside it, and
+// the dialog's own background is not painted under it.
+void girisArkaPlaniCiz(QPainter &p, const QRect &alan)
 {
-    QPixmap resim(368, 550);
-    QPainter p(&resim);
-    QLinearGradient renk(0, 0, 0, resim.height());
+    QLinearGradient renk(0, 0, 0, kGirisBoyu.height());
     renk.setColorAt(0, QColor(0x6a, 0x3d, 0x9a));
     renk.setColorAt(0.55, QColor(0x3b, 0x1f, 0x5c));
     renk.setColorAt(1, QColor(0x1f, 0x0f, 0x33));
-    p.fillRect(resim.rect(), renk);
+    p.fillRect(alan, renk);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
 
-    // Two faint dashed rings in the corners.
-    QPen halka(QColor(255, 255, 255, 31), 10);
-    halka.setDashPattern({3.0, 1.8});
-    p.setPen(halka);
-    p.drawEllipse(QPointF(320, 470), 120, 120);
-    halka.setDashPattern({2.2, 1.4});
-    p.setPen(halka);
-    p.drawEllipse(QPointF(40, 70), 80, 80);
+    // Two faint dashed rings in the corners; a repaint of a small part (a blinking cursor, the
+    // busy indicator) strokes only the rings it touches.
+    const auto halkaCiz = [&](QPointF merkez, qreal yaricap, QList<qreal> kesik) {
+        const qreal dis = yaricap + 5;
+        if (!alan.intersects(
+                QRectF(merkez.x() - dis, merkez.y() - dis, 2 * dis, 2 * dis).toAlignedRect()))
+            return;
+        QPen halka(QColor(255, 255, 255, 31), 10);
+        halka.setDashPattern(kesik);
+        p.setPen(halka);
+        p.drawEllipse(merkez, yaricap, yaricap);
+    };
+    halkaCiz(QPointF(320, 470), 120, {3.0, 1.8});
+    halkaCiz(QPointF(40, 70), 80, {2.2, 1.4});
 
-    // The emblem: a toothed ring round a "K".
+    // The emblem (a toothed ring round a "K") and the firm's name above the address.
+    if (!alan.intersects(QRect(0, 0, kGirisBoyu.width(), 200)))
+        return;
+    p.save();
     p.translate(184, 78);
     QPen disli(QColor(0xf0, 0xc8, 0x4b), 14);
     disli.setDashPattern({17.0 / 14, 10.3 / 14});
@@ -98,7 +109,7 @@ QPixmap girisArkaPlani()
     p.drawLine(QPointF(-16, -19), QPointF(-16, 19));
     p.drawLine(QPointF(-16, 0), QPointF(3, -19));
     p.drawLine(QPointF(-16, 0), QPointF(3, 19));
-    p.resetTransform();
+    p.restore();
 
     QFont yazi(u"DejaVu Sans"_s);
     yazi.setPixelSize(30);
@@ -117,8 +128,23 @@ QPixmap girisArkaPlani()
     p.setFont(yazi);
     p.setPen(QColor(0xf0, 0xc8, 0x4b));
     ortala(192, u"B2B SİPARİŞ"_s);
-    return resim;
 }
+
+class GirisArkaPlani : public QWidget
+{
+public:
+    explicit GirisArkaPlani(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *olay) override
+    {
+        QPainter p(this);
+        girisArkaPlaniCiz(p, olay->rect());
+    }
+};
 
 // The login call on the worker, over its own clone. False when the connection
 // could not be opened or the call failed (its text already shown).
@@ -207,17 +233,15 @@ void Tgirisform::kur()
     setParent(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::CustomizeWindowHint);
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(368, 550);
+    setFixedSize(kGirisBoyu);
     QFont yazi(u"Tahoma"_s);
     yazi.setPixelSize(13);
     yazi.setBold(true);
     setFont(yazi);
 
-    m_image1 = new QLabel(this);
+    m_image1 = new GirisArkaPlani(this);
     m_image1->setObjectName(u"Image1"_s);
-    m_image1->setGeometry(0, 0, 368, 550);
-    m_image1->setPixmap(girisArkaPlani());
-    m_image1->setScaledContents(true);
+    m_image1->setGeometry(QRect(QPoint(0, 0), kGirisBoyu));
 
     m_rxLabel1 = new QLabel(this);
     m_rxLabel1->setObjectName(u"RxLabel1"_s);

@@ -89,7 +89,7 @@ private:
     // Set when the dialog goes away, so a pending address lookup gives up.
     std::shared_ptr<std::atomic<bool>> m_kapandi;
 
-    QLabel *m_image1 = nullptr;
+    QWidget *m_image1 = nullptr; // the drawn background
     QLabel *m_rxLabel1 = nullptr;
     QLabel *m_label1 = nullptr;
     QLabel *m_label2 = nullptr;
