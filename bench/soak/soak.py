@@ -57,6 +57,20 @@ def rss_kib(pid):
                 return int(line.split()[1])
     return -1
 
+def sqlite_kib(admin_port):
+    try:
+        with socket.create_connection(("127.0.0.1", admin_port), timeout=10) as s:
+            s.sendall(b"GET /metrics HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n")
+            text = b""
+            while chunk := s.recv(65536):
+                text += chunk
+        for line in text.decode().splitlines():
+            if line.startswith("korvan_sqlite_memory_bytes "):
+                return int(line.split()[1]) // 1024
+    except OSError:
+        pass
+    return -1
+
 def dealer_day(port, rng, dealers):
     n = rng.randint(1, dealers)
     pc = f"YUK-{n}"
@@ -109,6 +123,8 @@ def main():
     ap.add_argument("--minutes", type=float, default=60)
     ap.add_argument("--workers", type=int, default=8)
     ap.add_argument("--dealers", type=int, default=50, help="yuk1..yukN (korvan-service loaddealers N)")
+    ap.add_argument("--admin-port", type=int, default=0,
+                    help="also print what SQLite holds, read from the service's /metrics")
     a = ap.parse_args()
     end = time.time() + a.minutes * 60
     counts, errors = {}, {}
@@ -138,8 +154,9 @@ def main():
     while time.time() < end:
         time.sleep(min(60, max(1, end - time.time())))
         samples.append((round((time.time() - start) / 60, 1), rss_kib(a.pid)))
-        print(f"{samples[-1][0]:6.1f} min  {samples[-1][1]:8d} KiB  calls {sum(counts.values())}",
-              flush=True)
+        held = f"  sqlite {sqlite_kib(a.admin_port):8d} KiB" if a.admin_port else ""
+        print(f"{samples[-1][0]:6.1f} min  {samples[-1][1]:8d} KiB{held}  calls "
+              f"{sum(counts.values())}", flush=True)
     for t in threads:
         t.join(timeout=150)
     # One sample lands in a crowd, the next between two: compare averages, not single samples.
