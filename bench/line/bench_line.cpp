@@ -133,6 +133,10 @@ int main(int argc, char *argv[])
          u"1000"_s},
         {u"iterations"_s, u"Calls per mode"_s, u"n"_s, u"20"_s},
         {u"text"_s, u"Search text"_s, u"text"_s, u"FREN"_s},
+        {u"method"_s,
+         u"The search: StokAraGetir (every column) or StokAraGetirKisa (the "
+         "screens' columns)"_s,
+         u"name"_s, u"StokAraGetir"_s},
         {u"login"_s, u"Demo account"_s, u"id:user:password"_s, u"DEMO-BAYI-01:bayi1:1234"_s},
         {u"levels-only"_s, u"Only the table of zlib levels, on loopback (no root needed)"_s},
     });
@@ -199,10 +203,16 @@ int main(int argc, char *argv[])
         out() << "login failed: " << ex.what() << Qt::endl;
         return 1;
     }
-    const wire::MethodDef &def = *wire::findMethod(u"StokAraGetir"_s);
+    const wire::MethodDef *method = wire::findMethod(p.value(u"method"_s));
+    if (!method) {
+        out() << "no such method: " << p.value(u"method"_s) << Qt::endl;
+        return 2;
+    }
+    const wire::MethodDef &def = *method;
     const QJsonArray inputs{p.value(u"text"_s), session.record};
 
-    out() << "korvan-bench-line: StokAraGetir(\"" << p.value(u"text"_s) << "\") on " << db << "\n";
+    out() << "korvan-bench-line: " << def.name << "(\"" << p.value(u"text"_s) << "\") on " << db
+          << "\n";
     if (line) {
         const QString sysctl = u"sysctl"_s;
         out() << "  line: " << mbit << " Mbit/s each way, " << rttMs
@@ -252,6 +262,7 @@ int main(int argc, char *argv[])
         e.compress = mode.compress;
         e.readTimeoutMs = 120000;
         wire::Channel kept(e);
+        kept.setDirectTables(true);
         QList<double> us;
         qint64 bytes = 0;
         int rows = 0;
@@ -267,15 +278,19 @@ int main(int argc, char *argv[])
                 wire::Channel *ch = &kept;
                 if (!mode.reuse) {
                     fresh = std::make_unique<wire::Channel>(e);
+                    fresh->setDirectTables(true);
                     ch = fresh.get();
                 }
                 if (!ch->isReusable())
                     ch->open();
                 const qint64 before = ch->bytesReceived();
-                const wire::CallOutcome r =
+                wire::CallOutcome r =
                     wire::invoke(*ch, def, inputs, session.token, std::nullopt, session.computer);
+                // The client's own way: the table read straight from the answer's text.
                 QString err;
-                const auto table = wire::Table::fromJson(r.values.last().toObject(), &err);
+                const std::optional<wire::Table> table =
+                    r.firstTable ? std::move(r.firstTable)
+                                 : wire::Table::fromJson(r.values.last().toObject(), &err);
                 const double elapsed = t.nsecsElapsed() / 1000.0;
                 if (!table)
                     throw wire::TransportError(err);

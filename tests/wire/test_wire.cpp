@@ -344,7 +344,7 @@ private slots:
     void catalogueShape()
     {
         const auto &all = catalogue();
-        QCOMPARE(all.size(), 100);
+        QCOMPARE(all.size(), 101);
         QSet<QString> names;
         for (const MethodDef &m : all) {
             QVERIFY2(!names.contains(m.name), qPrintable(m.name));

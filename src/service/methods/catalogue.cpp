@@ -51,6 +51,11 @@ void registerSearch(Registry &r)
     r.add(u"StokAraGetir"_s, [](CallContext &c) {
         c.setTableText(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
     });
+    // The same search with only the columns the client's screens read.
+    r.add(u"StokAraGetirKisa"_s, [](CallContext &c) {
+        const stock::ItemColumnsScope screen(stock::ItemColumns::Screen);
+        c.setTableText(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
+    });
     r.add(u"StokAra"_s, [](CallContext &c) {
         const int carino = c.text(u"carino"_s).trimmed().toInt();
         c.setTableText(searchTable(c, c.text(u"kod"_s), carino ? carino : c.caller().ownCustomer));
