@@ -47,8 +47,9 @@ double medianOf(QList<double> v)
     return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
-// The answer's payload as the service writes it, compressed at each zlib level: the CPU time
-// of the compression (median of reps) and the bytes, and what both cost together on two lines.
+// The answer's payload as the service writes it, compressed at each level: the CPU time of the
+// compression (median of reps) and the bytes, and what both cost together on two lines. zlib's
+// level 3 is what answers were packed with before.
 void compareLevels(const QByteArray &payload, int reps)
 {
     struct Line
@@ -57,27 +58,22 @@ void compareLevels(const QByteArray &payload, int reps)
         double rttMs;
     };
     const QList<Line> lines = {{20, 30}, {100, 5}};
-    out() << "  zlib levels for the " << payload.size()
+    out() << "  compression levels for the " << payload.size()
           << "-byte answer (CPU = median thread time of " << reps
           << " compressions; total = CPU + bytes on the line; the round trip is the same for "
              "all):\n"
-          << "    level     bytes   CPU ms  unpack ms";
+          << "    level       bytes   CPU ms  unpack ms";
     for (const Line &l : lines)
         out() << "  " << QString::number(l.mbit) << " Mbit total ms";
     out() << "\n";
-    for (int level = 0; level <= 9; ++level) {
+    for (int level = -1; level <= 12; ++level) {
         QList<double> pack;
         QList<double> unpack;
         qsizetype size = payload.size();
-        for (int i = 0; i < reps; ++i) {
+        for (int i = 0; i < reps && level != 0; ++i) {
             double t0 = threadCpuUs();
-            if (level == 0) {
-                pack << 0;
-                unpack << 0;
-                continue;
-            }
-            // What wire::encodeFrame does at its level: the marker, then qCompress's bytes.
-            const QByteArray packed = wire::kZlibMarker + qCompress(payload, level);
+            const QByteArray packed = level < 0 ? wire::kZlibMarker + qCompress(payload, 3)
+                                                : wire::compressPayload(payload, level);
             pack << threadCpuUs() - t0;
             size = 4 + packed.size();
             t0 = threadCpuUs();
@@ -89,8 +85,12 @@ void compareLevels(const QByteArray &payload, int reps)
             }
         }
         const double cpuMs = medianOf(pack) / 1000.0;
-        out() << "    " << (level == 0 ? u"none"_s : QString::number(level)).leftJustified(5)
-              << QString::number(size).rightJustified(10)
+        const QString name =
+            level < 0 ? u"zlib 3"_s
+            : level == 0
+                ? u"none"_s
+                : QString::number(level) + (level == wire::kCompressionLevel ? u"*"_s : QString());
+        out() << "    " << name.leftJustified(7) << QString::number(size).rightJustified(10)
               << QString::number(cpuMs, 'f', 1).rightJustified(9)
               << QString::number(medianOf(unpack) / 1000.0, 'f', 1).rightJustified(11);
         for (const Line &l : lines) {
@@ -99,7 +99,7 @@ void compareLevels(const QByteArray &payload, int reps)
         }
         out() << "\n";
     }
-    out() << "\n" << Qt::flush;
+    out() << "    (* the level answers are packed at)\n\n" << Qt::flush;
 }
 
 } // namespace
