@@ -129,6 +129,10 @@ int main(int argc, char *argv[])
          u"net.ipv4.tcp_slow_start_after_idle in the service's "
          "namespace (0 or 1; default: the kernel's, 1)"_s,
          u"0|1"_s},
+        {u"congestion"_s,
+         u"Congestion control of the service's route (default: the host's "
+         "net.ipv4.tcp_congestion_control)"_s,
+         u"name"_s},
         {u"idle-ms"_s, u"Rest before each call of the idle kept-connection mode"_s, u"ms"_s,
          u"1000"_s},
         {u"iterations"_s, u"Calls per mode"_s, u"n"_s, u"20"_s},
@@ -175,8 +179,13 @@ int main(int argc, char *argv[])
                   << Qt::endl;
             return 3;
         }
-        if ((initcwnd > 0 &&
-             !line->setRoute(true, {u"initcwnd"_s, QString::number(initcwnd)}, &error)) ||
+        // Both on the service's route, where an operator would set them for a line.
+        QStringList route;
+        if (initcwnd > 0)
+            route += {u"initcwnd"_s, QString::number(initcwnd)};
+        if (p.isSet(u"congestion"_s))
+            route += {u"congctl"_s, p.value(u"congestion"_s)};
+        if ((!route.isEmpty() && !line->setRoute(true, route, &error)) ||
             (!ssai.isEmpty() &&
              !line->runInServer(
                  {u"sysctl"_s, u"-qw"_s, u"net.ipv4.tcp_slow_start_after_idle="_s + ssai},
@@ -219,7 +228,9 @@ int main(int argc, char *argv[])
               << " ms round trip, frames wait at most " << shape.queueMs
               << " ms for it; real TCP from namespace to namespace\n"
               << "  service's side: congestion control "
-              << line->readInServer({sysctl, u"-n"_s, u"net.ipv4.tcp_congestion_control"_s})
+              << (p.isSet(u"congestion"_s)
+                      ? p.value(u"congestion"_s)
+                      : line->readInServer({sysctl, u"-n"_s, u"net.ipv4.tcp_congestion_control"_s}))
               << ", tcp_slow_start_after_idle "
               << line->readInServer({sysctl, u"-n"_s, u"net.ipv4.tcp_slow_start_after_idle"_s})
               << ", initial congestion window "
@@ -241,7 +252,7 @@ int main(int argc, char *argv[])
         const wire::Response r = direct.exchange(req);
         if (!r.ok())
             throw wire::RemoteError(r.error);
-        compareLevels(r.toJson(), iterations);
+        compareLevels(r.toJson(), qMin(iterations, 11));
     } catch (const std::exception &ex) {
         out() << "  zlib levels: the call failed: " << ex.what() << "\n";
     }
