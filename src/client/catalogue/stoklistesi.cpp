@@ -27,7 +27,7 @@ namespace {
 // (a service older than this client): the full table is asked for from then on.
 std::atomic<bool> g_kisaAramaYok{false};
 
-// The search with only the columns the screens read, a third fewer bytes on a slow line.
+// The search with only the columns the screens read: a sixth fewer bytes on a slow line.
 wire::Table StokAra(TServerMethods1Client &proxy, const QString &kod,
                     const wire::TSonucBilgisi &bilgi)
 {
