@@ -56,6 +56,14 @@ void registerSearch(Registry &r)
             c.setTableText(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
         },
         confirmed);
+    // The same search with only the columns the client's screens read.
+    r.add(
+        u"StokAraGetirKisa"_s,
+        [](CallContext &c) {
+            const stock::ItemColumnsScope screen(stock::ItemColumns::Screen);
+            c.setTableText(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
+        },
+        confirmed);
     r.add(
         u"StokAra"_s,
         [](CallContext &c) {
