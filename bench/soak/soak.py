@@ -9,11 +9,11 @@ and then
 
     bench/soak/soak.py --port 9090 --pid PID --minutes 60
 
-Traffic, from --workers threads: a dealer's day (login, search, basket, the basket read back),
-echo calls, malformed frames (a valid length and a body that is not JSON), frames over the
+Traffic, from --workers threads: a dealer's day (login, search, basket, the basket read back,
+and one time in four the order sent), echo calls, malformed frames (a valid length and a body that is not JSON), frames over the
 limit, connections that open and stay idle until the service closes them, and crowds of
 short connections beyond the per-address cap (refused "busy"). Every minute it prints the
-service's resident memory; at the end, the average of the last third of the samples taken
+service's resident memory (the median of six readings, one every 10 s); at the end, the average of the last third of the samples taken
 after the first ten minutes (a tenth of a shorter run) against the first third, which
 should stay within 10 %.
 """
@@ -57,6 +57,20 @@ def rss_kib(pid):
                 return int(line.split()[1])
     return -1
 
+def sqlite_kib(admin_port):
+    try:
+        with socket.create_connection(("127.0.0.1", admin_port), timeout=10) as s:
+            s.sendall(b"GET /metrics HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n")
+            text = b""
+            while chunk := s.recv(65536):
+                text += chunk
+        for line in text.decode().splitlines():
+            if line.startswith("korvan_sqlite_memory_bytes "):
+                return int(line.split()[1]) // 1024
+    except OSError:
+        pass
+    return -1
+
 def dealer_day(port, rng, dealers):
     n = rng.randint(1, dealers)
     pc = f"YUK-{n}"
@@ -73,6 +87,13 @@ def dealer_day(port, rng, dealers):
         call(port, "SepetEkle2", [session, carino, stokno, "", "", 1.0, 20.0, 1.0, 0.0,
                                   session["fields"]["FSirano"], 0, 0.0, 0.0, 0.0], token, computer=pc)
     call(port, "SepetVer2", [carino], token, computer=pc)
+    # A dealer sends the basket now and then, so baskets (and the answers that read them)
+    # keep the same size over the hours instead of growing with the run.
+    if rng.random() < 0.25:
+        kinds = call(port, "KargolarVer", [1], token, computer=pc)
+        company = kinds["result"][-1]["rows"][0][0]
+        call(port, "SiparisKaydet", [session, carino, 1, 1, "soak", session["fields"]["FSirano"],
+                                     company], token, computer=pc)
 
 def malformed(port, rng):
     with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
@@ -109,6 +130,8 @@ def main():
     ap.add_argument("--minutes", type=float, default=60)
     ap.add_argument("--workers", type=int, default=8)
     ap.add_argument("--dealers", type=int, default=50, help="yuk1..yukN (korvan-service loaddealers N)")
+    ap.add_argument("--admin-port", type=int, default=0,
+                    help="also print what SQLite holds, read from the service's /metrics")
     a = ap.parse_args()
     end = time.time() + a.minutes * 60
     counts, errors = {}, {}
@@ -136,10 +159,15 @@ def main():
     samples = []
     start = time.time()
     while time.time() < end:
-        time.sleep(min(60, max(1, end - time.time())))
-        samples.append((round((time.time() - start) / 60, 1), rss_kib(a.pid)))
-        print(f"{samples[-1][0]:6.1f} min  {samples[-1][1]:8d} KiB  calls {sum(counts.values())}",
-              flush=True)
+        # A crowd can land on one reading: each minute's figure is the median of six.
+        readings = []
+        for _ in range(6):
+            time.sleep(min(10, max(1, end - time.time())))
+            readings.append(rss_kib(a.pid))
+        samples.append((round((time.time() - start) / 60, 1), sorted(readings)[len(readings) // 2]))
+        held = f"  sqlite {sqlite_kib(a.admin_port):8d} KiB" if a.admin_port else ""
+        print(f"{samples[-1][0]:6.1f} min  {samples[-1][1]:8d} KiB{held}  calls "
+              f"{sum(counts.values())}", flush=True)
     for t in threads:
         t.join(timeout=150)
     # One sample lands in a crowd, the next between two: compare averages, not single samples.

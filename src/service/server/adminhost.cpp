@@ -49,6 +49,17 @@ OutboxState outboxState()
     return s;
 }
 
+qint64 residentBytes()
+{
+    QFile f(u"/proc/self/statm"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    bool ok = false;
+    const qint64 pages = fields.size() > 1 ? fields[1].toLongLong(&ok) : 0;
+    return ok ? pages * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
 QString sqlitePath()
 {
     const QString url = Store::url();
@@ -275,6 +286,18 @@ QByteArray AdminHost::metricsText() const
              "# TYPE korvan_database_up gauge\n"
              "korvan_database_up 0\n";
     }
+    if (const qint64 resident = residentBytes(); resident >= 0)
+        t += "# HELP process_resident_memory_bytes Resident memory of the service.\n"
+             "# TYPE process_resident_memory_bytes gauge\n"
+             "process_resident_memory_bytes " +
+             QByteArray::number(resident) + '\n';
+#ifdef KORVAN_SQLITE_DIRECT
+    if (Store::dialect() == Dialect::Sqlite)
+        t += "# HELP korvan_sqlite_memory_bytes Memory SQLite holds now, page caches included.\n"
+             "# TYPE korvan_sqlite_memory_bytes gauge\n"
+             "korvan_sqlite_memory_bytes " +
+             QByteArray::number(sqlite3_memory_used()) + '\n';
+#endif
     return t;
 }
 

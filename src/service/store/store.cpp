@@ -64,6 +64,8 @@ struct ThreadConnection
         }
     }
 };
+constexpr qint64 kSqliteHeapLimitBytes = 96LL * 1024 * 1024;
+
 thread_local ThreadConnection t_connection;
 thread_local bool t_mayWait = true;
 
@@ -161,6 +163,13 @@ QSqlDatabase Store::db()
         q.exec(u"PRAGMA foreign_keys=ON"_s);
         q.exec(u"PRAGMA cache_size=-65536"_s);
         q.exec(u"PRAGMA temp_store=MEMORY"_s);
+        // Every worker and every event loop has a connection of its own, each with a page
+        // cache of its own: over hours of varied searches each would fill with the same hot
+        // pages, some dozens of megabytes a connection. Past this sum of all SQLite memory
+        // of the process a connection reuses its own oldest pages instead of taking new
+        // ones; reads beyond it come from the system's file cache. (The limit is the
+        // process's, set again by each new connection.)
+        q.exec(u"PRAGMA soft_heap_limit=%1"_s.arg(kSqliteHeapLimitBytes));
     }
     return d;
 }
