@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace korvan::bench {
 
@@ -221,7 +224,8 @@ bool startService(ServiceProcess &service)
 }
 
 BenchService startOnCachedDatabase(const QCommandLineParser &p, const QString &cacheName,
-                                   const QString &what, int items, const QStringList &extraSeedArgs)
+                                   const QString &what, int items, const QStringList &extraSeedArgs,
+                                   const std::function<void(ServiceProcess &)> &prepare)
 {
     const QString binary = serviceBinary(p.value(u"service"_s));
     BenchService run;
@@ -233,14 +237,18 @@ BenchService startOnCachedDatabase(const QCommandLineParser &p, const QString &c
         return run;
     }
     auto service = std::make_unique<ServiceProcess>(binary, run.db);
+    if (prepare)
+        prepare(*service);
     if (startService(*service))
         run.service = std::move(service);
     return run;
 }
 
-BenchService startOnCachedItems(const QCommandLineParser &p, int items)
+BenchService startOnCachedItems(const QCommandLineParser &p, int items,
+                                const std::function<void(ServiceProcess &)> &prepare)
 {
-    return startOnCachedDatabase(p, u"items-%1.db"_s.arg(items), u"%1 items"_s.arg(items), items);
+    return startOnCachedDatabase(p, u"items-%1.db"_s.arg(items), u"%1 items"_s.arg(items), items,
+                                 {}, prepare);
 }
 
 void offscreenByDefault()
@@ -262,7 +270,7 @@ ServiceProcess::~ServiceProcess()
 wire::Endpoint ServiceProcess::endpoint() const
 {
     wire::Endpoint e;
-    e.host = u"127.0.0.1"_s;
+    e.host = m_host;
     e.port = m_port;
     e.connectTimeoutMs = 5000;
     e.readTimeoutMs = 60000;
@@ -275,9 +283,19 @@ bool ServiceProcess::start(QString *error)
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The service ends with the benchmark, however the benchmark ends.
-    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    const QByteArray netns = QFile::encodeName(m_netns);
+    m_process->setChildProcessModifier([netns] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (netns.isEmpty())
+            return;
+        const int fd = ::open(netns.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0)
+            ::_exit(127);
+    });
     QStringList args{u"serve"_s,      u"--db"_s, m_db, u"--port"_s, QString::number(m_port),
                      u"--web-port"_s, u"0"_s};
+    if (m_host != u"127.0.0.1"_s)
+        args += {u"--bind"_s, m_host};
     args += m_extra;
     m_process->start(m_binary, args);
     if (!m_process->waitForStarted(10000)) {
@@ -288,7 +306,7 @@ bool ServiceProcess::start(QString *error)
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         QTcpSocket s;
-        s.connectToHost(u"127.0.0.1"_s, m_port);
+        s.connectToHost(m_host, m_port);
         if (s.waitForConnected(200))
             return true;
         if (m_process->state() == QProcess::NotRunning)
@@ -299,6 +317,12 @@ bool ServiceProcess::start(QString *error)
         *error = u"the service did not come up on port %1: %2"_s.arg(m_port).arg(
             QString::fromUtf8(m_process->readAll()));
     return false;
+}
+
+void ServiceProcess::setNetwork(const QString &nsPath, const QString &host)
+{
+    m_netns = nsPath;
+    m_host = host;
 }
 
 void ServiceProcess::stop()

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTextStream>
 
+#include <functional>
 #include <memory>
 
 namespace korvan::bench {
@@ -80,6 +81,9 @@ public:
     bool start(QString *error);
     void stop();
     void kill(); // at once, no clean shutdown
+    // Before start(): the service runs in the network namespace at nsPath (/run/netns/...) and
+    // listens on host there; the benchmark reaches it from where it runs.
+    void setNetwork(const QString &nsPath, const QString &host);
     quint16 port() const { return m_port; }
     wire::Endpoint endpoint() const;
 
@@ -87,6 +91,8 @@ private:
     QString m_binary;
     QString m_db;
     QStringList m_extra;
+    QString m_netns;
+    QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 0;
     std::unique_ptr<QProcess> m_process;
 };
@@ -104,9 +110,12 @@ struct BenchService
 // the database; a failure of either is written to out().
 BenchService startOnCachedDatabase(const QCommandLineParser &p, const QString &cacheName,
                                    const QString &what, int items,
-                                   const QStringList &extraSeedArgs = {});
-// The same for a database of the seed's stock items alone: "items-N.db".
-BenchService startOnCachedItems(const QCommandLineParser &p, int items);
+                                   const QStringList &extraSeedArgs = {},
+                                   const std::function<void(ServiceProcess &)> &prepare = {});
+// The same for a database of the seed's stock items alone: "items-N.db". prepare, when given,
+// sees the service before it starts.
+BenchService startOnCachedItems(const QCommandLineParser &p, int items,
+                                const std::function<void(ServiceProcess &)> &prepare = {});
 
 // The client benches draw offscreen unless QT_QPA_PLATFORM names a platform; before the
 // application object.

@@ -99,6 +99,7 @@ const QList<MethodDef> &catalogue()
     {u"ResimVer6"_s, {{u"stokno"_s, Kind::Integer, u""_s, false}, {u"boy"_s, Kind::Int64, u""_s, true}}, Kind::JsonArray, u""_s},
     {u"StokAraTelmo"_s, {{u"kod"_s, Kind::String, u""_s, false}, {u"bilgi"_s, Kind::Record, u"TSonucBilgisi"_s, false}}, Kind::Reader, u""_s},
     {u"StokAraGetir"_s, {{u"kod"_s, Kind::String, u""_s, false}, {u"bilgi"_s, Kind::Record, u"TSonucBilgisi"_s, false}}, Kind::DataPacket, u""_s},
+    {u"StokAraGetirKisa"_s, {{u"kod"_s, Kind::String, u""_s, false}, {u"bilgi"_s, Kind::Record, u"TSonucBilgisi"_s, false}}, Kind::DataPacket, u""_s},
     {u"StokAraMadrel2"_s, {{u"kod"_s, Kind::String, u""_s, false}, {u"bilgi"_s, Kind::Record, u"TSonucBilgisi"_s, false}}, Kind::DataPacket, u""_s},
     {u"YenilerVer2"_s, {{u"carino"_s, Kind::Integer, u""_s, false}}, Kind::DataPacket, u""_s},
     {u"Zermal"_s, {{u"kod"_s, Kind::String, u""_s, false}, {u"bilgi"_s, Kind::Record, u"TSonucBilgisi"_s, false}}, Kind::Reader, u""_s},

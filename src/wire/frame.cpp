@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <libdeflate.h>
+
 namespace korvan::wire {
 
 QByteArray encodeFrame(const QByteArray &payload)
@@ -13,23 +15,34 @@ QByteArray encodeFrame(const QByteArray &payload)
     return out;
 }
 
+QByteArray compressPayload(const QByteArray &payload, int level)
+{
+    // A compressor holds its level's tables (under 1 MB); made for the call, it costs a few
+    // microseconds and no memory between calls.
+    libdeflate_compressor *c = libdeflate_alloc_compressor(level);
+    if (!c)
+        return {};
+    QByteArray out;
+    out.resize(5 + qsizetype(libdeflate_zlib_compress_bound(c, size_t(payload.size()))));
+    out[0] = kZlibMarker;
+    qToBigEndian<quint32>(quint32(payload.size()), out.data() + 1);
+    const size_t packed = libdeflate_zlib_compress(c, payload.constData(), size_t(payload.size()),
+                                                   out.data() + 5, size_t(out.size() - 5));
+    libdeflate_free_compressor(c);
+    if (packed == 0)
+        return {};
+    out.truncate(5 + qsizetype(packed));
+    return out;
+}
+
 QByteArray encodeFrame(const QByteArray &payload, Compression compression)
 {
     if (compression != Compression::Zlib || payload.size() < kCompressThreshold)
         return encodeFrame(payload);
-    // Level 3: a 1,000-row stock table (334 KB) packs to 93 KB in 3.6 ms of CPU, level 6 to
-    // 84 KB in 9.8 ms; on a 20 Mbit/s line the 10 KB more cost 4 ms, on 100 Mbit/s under 1 ms.
-    // Both costs grow with the size alike, so one level serves every size. Any level decodes
-    // the same (bench/line prints the table).
-    const QByteArray packed = qCompress(payload, 3);
-    if (packed.size() + 1 >= payload.size())
+    const QByteArray packed = compressPayload(payload, kCompressionLevel);
+    if (packed.isEmpty() || packed.size() >= payload.size())
         return encodeFrame(payload);
-    QByteArray out;
-    out.resize(5);
-    qToBigEndian<quint32>(quint32(packed.size() + 1), out.data());
-    out[4] = kZlibMarker;
-    out.append(packed);
-    return out;
+    return encodeFrame(packed);
 }
 
 std::optional<QByteArray> decodePayload(const QByteArray &payload, qint64 limit)

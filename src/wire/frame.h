@@ -21,6 +21,15 @@ inline constexpr qsizetype kCompressThreshold = 2048;
 inline constexpr char kZlibMarker = '\x01';
 
 QByteArray encodeFrame(const QByteArray &payload);
+// The level answers are packed at (libdeflate's scale, 1-12; any level reads alike). On the
+// 1,000-row stock table (334 KB) level 5 gives 83 KB in 2.9 ms of CPU, where zlib's level 3
+// gave 93 KB in 3.3 ms: the least CPU + line time on a 20 Mbit/s line, within 1 ms of the
+// least on 100 Mbit/s (bench/line prints the table). CPU and bytes both grow with the answer,
+// so one level serves every size.
+inline constexpr int kCompressionLevel = 5;
+// The compressed payload (marker, length, zlib stream) at a level; empty when compression
+// failed.
+QByteArray compressPayload(const QByteArray &payload, int level);
 // With Compression::Zlib, a payload of kCompressThreshold bytes or more is compressed when
 // that makes it smaller.
 QByteArray encodeFrame(const QByteArray &payload, Compression compression);

@@ -244,38 +244,53 @@ private slots:
     {
         const int carino = carinoOf(u"bayi4"_s);
         const QString pc = u"DEMO-BAYI-TIP4"_s;
-        const auto basket = [&](const QString &token, const QString &computer) {
-            return send(u"10.4.0.1"_s, request(u"SepetVer2"_s, {carino}, token, computer))
-                .response.error;
+        QJsonValue record;
+        // The search first: on PostgreSQL it may start from the caller as lately found and
+        // confirm the session in its own statement. The basket reads the session before its
+        // handler runs. Both must see a session end at once.
+        const auto calls = [&](const QString &token, const QString &computer) {
+            return QStringList{
+                send(u"10.4.0.1"_s,
+                     request(u"StokAraGetir"_s, {u"FREN"_s, record}, token, computer))
+                    .response.error,
+                send(u"10.4.0.1"_s, request(u"SepetVer2"_s, {carino}, token, computer))
+                    .response.error};
         };
         const QString ended = QString::fromUtf16(wire::kSessionEnded);
+        const QStringList ok{QString(), QString()};
+        const QStringList refused{ended, ended};
 
         Answer a = login(u"10.4.0.1"_s, pc, u"BAYI4"_s, u"1234"_s);
         QString t = a.response.auth;
         QVERIFY(!t.isEmpty());
-        QCOMPARE(basket(t, pc), QString());
+        record = a.response.result.last();
+        QCOMPARE(calls(t, pc), ok);
         // Bound to the computer it was issued to: another one, or none named, is refused.
         for (const QString &other : {u"BASKA-BILGISAYAR"_s, QString(), u" "_s})
-            QCOMPARE(basket(t, other), ended);
-        QCOMPARE(basket(t, pc), QString());
+            QCOMPARE(calls(t, other), refused);
+        QCOMPARE(calls(t, pc), ok);
 
         // Logout ends it.
-        const Answer out =
-            send(u"10.4.0.1"_s, request(u"CikisGonder"_s, {a.response.result.last()}, t, pc));
+        const Answer out = send(u"10.4.0.1"_s, request(u"CikisGonder"_s, {record}, t, pc));
         QVERIFY2(out.response.ok(), qPrintable(out.response.error));
-        QCOMPARE(basket(t, pc), ended);
+        QCOMPARE(calls(t, pc), refused);
 
-        // A new password ends every session opened with the old one.
+        // A new password ends every session opened with the old one, set in the database too.
         t = token(u"10.4.0.1"_s, pc, u"BAYI4"_s, u"1234"_s);
         const QString t2 = token(u"10.4.0.2"_s, pc, u"BAYI4"_s, u"1234"_s);
-        QCOMPARE(basket(t, pc), QString());
+        QCOMPARE(calls(t, pc), ok);
+        QCOMPARE(calls(t2, pc), ok);
         const QString old = hashOf(u"bayi4"_s);
         test::runSql(m_db, u"UPDATE users SET password_hash = ? WHERE user_name = 'bayi4'"_s,
                      {service::auth::hashPassword(u"YENI5678"_s)});
-        QCOMPARE(basket(t, pc), ended);
-        QCOMPARE(basket(t2, pc), ended);
+        QCOMPARE(calls(t, pc), refused);
+        QCOMPARE(calls(t2, pc), refused);
         t = token(u"10.4.0.1"_s, pc, u"BAYI4"_s, u"YENI5678"_s);
-        QCOMPARE(basket(t, pc), QString());
+        QCOMPARE(calls(t, pc), ok);
+        // An account closed in the database refuses its session at the next call.
+        test::runSql(m_db, u"UPDATE users SET active = 0 WHERE user_name = 'bayi4'"_s);
+        QCOMPARE(calls(t, pc), refused);
+        test::runSql(m_db, u"UPDATE users SET active = 1 WHERE user_name = 'bayi4'"_s);
         test::runSql(m_db, u"UPDATE users SET password_hash = ? WHERE user_name = 'bayi4'"_s,
                      {old});
     }

@@ -293,6 +293,41 @@ private slots:
         QCOMPARE(type(u"INDIRIMYAZI"_s), wire::ColumnType::String);
     }
 
+    // The screens' search: the full table less the columns no screen reads, row for row and
+    // value for value; the full search keeps them for the callers that take it.
+    void screenSearchIsTheFullTableLessUnreadColumns_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("rows") << u"TST-"_s;
+        QTest::newRow("no rows") << u"QQZZ-YOK-BOYLE"_s;
+    }
+    void screenSearchIsTheFullTableLessUnreadColumns()
+    {
+        QFETCH(QString, text);
+        const wire::Table full = search(m_dealer, text);
+        const wire::Table kisa =
+            tableOf(m_dealer.call(u"StokAraGetirKisa"_s, {text, Fixture::record(m_dealer, 0)}));
+        const QStringList unread = {u"BARKOD_BARKODNO"_s, u"DPKOD"_s, u"ALTGRUP"_s,
+                                    u"DEPARTMAN"_s,       u"PKOD"_s,  u"ESKIFIYAT"_s,
+                                    u"INDIRIM"_s,         u"KUR"_s};
+        QCOMPARE(full.columns.size(), 42);
+        QCOMPARE(kisa.columns.size(), full.columns.size() - unread.size());
+        for (const QString &n : unread) {
+            QVERIFY2(full.columnIndex(n) >= 0, qPrintable(n));
+            QVERIFY2(kisa.columnIndex(n) < 0, qPrintable(n));
+        }
+        QCOMPARE(kisa.rowCount(), full.rowCount());
+        for (int c = 0; c < kisa.columns.size(); ++c) {
+            const QString &name = kisa.columns[c].name;
+            const int fc = full.columnIndex(name);
+            QVERIFY2(fc >= 0, qPrintable(name));
+            QCOMPARE(kisa.columns[c].type, full.columns[fc].type);
+            for (int r = 0; r < kisa.rowCount(); ++r)
+                QVERIFY2(kisa.rows[r].at(c) == full.rows[r].at(fc),
+                         qPrintable(name + u' ' + QString::number(r)));
+        }
+    }
+
     void prices_data()
     {
         QTest::addColumn<Account>("who");

@@ -5,6 +5,7 @@
 #include "table.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace korvan::wire;
@@ -299,6 +300,41 @@ private slots:
         QCOMPARE(ok.next(&p), FrameDecoder::Status::Frame);
     }
 
+    // Every level packs to what the receiver reads back whole, and a payload that does not
+    // shrink travels as it is.
+    void compressedFrames_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("fastest") << 1;
+        QTest::newRow("the answers' level") << kCompressionLevel;
+        QTest::newRow("smallest") << 12;
+    }
+    void compressedFrames()
+    {
+        QFETCH(int, level);
+        QByteArray json = "{\"rows\":[";
+        for (int i = 0; i < 3000; ++i)
+            json += "[" + QByteArray::number(i * 7919 % 1000) + ",\"FREN DİSKİ ÖN\",1407.9],";
+        json += "[]]}";
+        const QByteArray packed = compressPayload(json, level);
+        QCOMPARE(packed.front(), kZlibMarker);
+        QVERIFY(packed.size() * 4 < json.size());
+        QCOMPARE(decodePayload(packed, kDefaultFrameLimit), std::optional<QByteArray>(json));
+        QCOMPARE(decodePayload(packed, json.size() - 1), std::nullopt);
+
+        FrameDecoder d;
+        d.append(encodeFrame(json, Compression::Zlib));
+        QByteArray p;
+        QCOMPARE(d.next(&p), FrameDecoder::Status::Frame);
+        QCOMPARE(p.front(), kZlibMarker);
+        QCOMPARE(decodePayload(p, kDefaultFrameLimit), std::optional<QByteArray>(json));
+
+        QList<quint32> words(1024);
+        QRandomGenerator(7).fillRange(words.data(), words.size());
+        const QByteArray noise(reinterpret_cast<const char *>(words.constData()), 4096);
+        QCOMPARE(encodeFrame(noise, Compression::Zlib), encodeFrame(noise));
+    }
+
     void dayCounts()
     {
         QCOMPARE(toDayCount(QDate(1899, 12, 30)), 0.0);
@@ -344,7 +380,7 @@ private slots:
     void catalogueShape()
     {
         const auto &all = catalogue();
-        QCOMPARE(all.size(), 100);
+        QCOMPARE(all.size(), 101);
         QSet<QString> names;
         for (const MethodDef &m : all) {
             QVERIFY2(!names.contains(m.name), qPrintable(m.name));

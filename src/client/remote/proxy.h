@@ -61,6 +61,7 @@ struct TDBXCallback
     X(ResimVer6, QJsonArray, (qint32 stokno, qint64 &boy), (stokno, out(boy))) \
     X(StokAraTelmo, wire::Table, (const QString &kod, std::optional<wire::TSonucBilgisi> bilgi), (kod, std::move(bilgi))) \
     X(StokAraGetir, wire::Table, (const QString &kod, std::optional<wire::TSonucBilgisi> bilgi), (kod, std::move(bilgi))) \
+    X(StokAraGetirKisa, wire::Table, (const QString &kod, std::optional<wire::TSonucBilgisi> bilgi), (kod, std::move(bilgi))) \
     X(StokAraMadrel2, wire::Table, (const QString &kod, std::optional<wire::TSonucBilgisi> bilgi), (kod, std::move(bilgi))) \
     X(YenilerVer2, wire::Table, (qint32 carino), (carino)) \
     X(Zermal, wire::Table, (const QString &kod, std::optional<wire::TSonucBilgisi> bilgi), (kod, std::move(bilgi))) \

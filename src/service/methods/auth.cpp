@@ -5,7 +5,9 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QHash>
 #include <QMessageAuthenticationCode>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSemaphore>
 
@@ -106,6 +108,74 @@ bool isArgon2id(const QString &stored)
     return stored.startsWith(u"$argon2id$"_s);
 }
 
+// What a session's row says, read with its user's: the columns of sessionColumns() in order.
+QString sessionColumns(const QString &s, const QString &u)
+{
+    return u"%2.user_type, %2.carino, %2.active, %1.computer_id, %1.last_used_ms, %1.ended_ms, "
+           "%1.password_tag, %2.password_hash"_s.arg(s, u);
+}
+constexpr qsizetype kSessionColumnCount = 8;
+
+struct SessionRow
+{
+    Caller caller; // authenticated when the session holds for the computer
+    qint64 lastUsed = 0;
+};
+
+// Whether the session of token t holds for a call from computerId, by its row's columns
+// (sessionColumns) from column from on.
+SessionRow readSession(const QVariantList &row, qsizetype from, const TokenBody &t,
+                       const QString &computerId, qint64 now)
+{
+    SessionRow r;
+    if (row.size() < from + kSessionColumnCount)
+        return r;
+    const auto at = [&](int i) { return row.at(from + i); };
+    if (at(2).toInt() != 1 || at(5).toLongLong() != 0 ||
+        at(6).toString() != passwordTag(at(7).toString()))
+        return r;
+    r.lastUsed = at(4).toLongLong();
+    if (now - r.lastUsed > kSessionIdleSecs * 1000)
+        return r;
+    const QString boundTo = at(3).toString();
+    // A token answers only on the computer it was issued to, and a call that names none is
+    // from nowhere.
+    if (computerId.isEmpty() || computerId != boundTo)
+        return r;
+    Caller &c = r.caller;
+    c.authenticated = true;
+    c.userId = t.userId;
+    c.userType = at(0).toInt();
+    c.ownCustomer = at(1).toInt();
+    c.sessionId = t.sessionId;
+    c.computerId = boundTo;
+    return r;
+}
+
+// The callers of sessions found valid lately, by session.
+struct Remembered
+{
+    QString token;
+    Caller caller;
+    qint64 confirmedMs = 0;
+};
+QMutex g_rememberedMutex;
+QHash<qint64, Remembered> g_remembered;
+constexpr qsizetype kMaxRemembered = 10000;
+
+void remember(const QString &token, const Caller &c, qint64 now)
+{
+    QMutexLocker l(&g_rememberedMutex);
+    if (g_remembered.size() >= kMaxRemembered && !g_remembered.contains(c.sessionId)) {
+        g_remembered.removeIf([now](auto it) { return now - it->confirmedMs > kRememberMs; });
+        if (g_remembered.size() >= kMaxRemembered)
+            return;
+    }
+    Caller kept = c;
+    kept.fromMemory = false;
+    g_remembered.insert(c.sessionId, {token, kept, now});
+}
+
 } // namespace
 
 // Sessions that can no longer be used go now and then, with a login.
@@ -146,23 +216,19 @@ std::optional<Caller> callerFromToken(const QString &token, const QString &compu
     if (!t)
         return std::nullopt;
     // Read on every call: kept prepared.
-    const auto row = firstRow(
-        u"SELECT u.user_type, u.carino, u.active, s.computer_id, s.last_used_ms, s.ended_ms, "
-        "s.password_tag, u.password_hash FROM sessions s JOIN users u ON u.id = s.user_id "
-        "WHERE s.id = ? AND s.user_id = ?"_s,
-        {t->sessionId, t->userId});
+    static const QString sql = u"SELECT "_s + sessionColumns(u"s"_s, u"u"_s) +
+                               u" FROM sessions s JOIN users u ON u.id = s.user_id "
+                               "WHERE s.id = ? AND s.user_id = ?"_s;
+    const auto row = firstRow(sql, {t->sessionId, t->userId});
     const qint64 now = nowMs();
-    if (!row || row->at(2).toInt() != 1 || row->at(5).toLongLong() != 0 ||
-        row->at(6).toString() != passwordTag(row->at(7).toString()))
+    if (!row)
         return std::nullopt;
-    const qint64 lastUsed = row->at(4).toLongLong();
-    if (now - lastUsed > kSessionIdleSecs * 1000)
+    const SessionRow session = readSession(*row, 0, *t, computerId, now);
+    if (!session.caller.authenticated) {
+        forgetSession(t->sessionId);
         return std::nullopt;
-    const QString boundTo = row->at(3).toString();
-    // A token answers only on the computer it was issued to, and a call that names none is
-    // from nowhere.
-    if (computerId.isEmpty() || computerId != boundTo)
-        return std::nullopt;
+    }
+    const qint64 lastUsed = session.lastUsed;
     if (now - lastUsed > kTouchEveryMs) {
         // The session's clock moves on; should the database be busy it moves at a later call.
         try {
@@ -173,19 +239,67 @@ std::optional<Caller> callerFromToken(const QString &token, const QString &compu
         } catch (const ServiceError &) {
         }
     }
-    Caller c;
-    c.authenticated = true;
-    c.userId = t->userId;
-    c.userType = row->at(0).toInt();
-    c.ownCustomer = row->at(1).toInt();
-    c.sessionId = t->sessionId;
-    c.computerId = boundTo;
-    return c;
+    remember(token, session.caller, now);
+    return session.caller;
 }
 
 void endSession(qint64 sessionId)
 {
+    forgetSession(sessionId);
     exec(u"UPDATE sessions SET ended_ms = ? WHERE id = ? AND ended_ms = 0"_s, {nowMs(), sessionId});
+}
+
+std::optional<Caller> rememberedCaller(const QString &token, const QString &computerId)
+{
+    const auto t = readToken(token.toLatin1());
+    if (!t || computerId.isEmpty())
+        return std::nullopt;
+    const qint64 now = nowMs();
+    QMutexLocker l(&g_rememberedMutex);
+    const auto it = g_remembered.constFind(t->sessionId);
+    if (it == g_remembered.constEnd() || now - it->confirmedMs > kRememberMs ||
+        it->token != token || it->caller.userId != t->userId || it->caller.computerId != computerId)
+        return std::nullopt;
+    Caller c = it->caller;
+    c.fromMemory = true;
+    return c;
+}
+
+void forgetSession(qint64 sessionId)
+{
+    QMutexLocker l(&g_rememberedMutex);
+    g_remembered.remove(sessionId);
+}
+
+void forgetUser(int userId)
+{
+    QMutexLocker l(&g_rememberedMutex);
+    g_remembered.removeIf([userId](auto it) { return it->caller.userId == userId; });
+}
+
+SessionCheck sessionCheck(const Caller &caller)
+{
+    return {sessionColumns(u"ks"_s, u"ku"_s),
+            u" LEFT JOIN sessions ks ON ks.id = ? AND ks.user_id = ? "
+            "LEFT JOIN users ku ON ku.id = ks.user_id"_s,
+            {caller.sessionId, caller.userId}};
+}
+
+void confirmSession(const Caller &caller, const QVariantList &row, qsizetype from)
+{
+    const qint64 now = nowMs();
+    const SessionRow session =
+        readSession(row, from, {caller.userId, caller.sessionId}, caller.computerId, now);
+    const Caller &c = session.caller;
+    // The session's clock is moved on by the full check, as is a caller whose account changed.
+    if (!c.authenticated || c.userType != caller.userType || c.ownCustomer != caller.ownCustomer ||
+        now - session.lastUsed > kTouchEveryMs) {
+        forgetSession(caller.sessionId);
+        throw SessionUnconfirmed{};
+    }
+    QMutexLocker l(&g_rememberedMutex);
+    if (const auto it = g_remembered.find(caller.sessionId); it != g_remembered.end())
+        it->confirmedMs = now;
 }
 
 QString hashPassword(const QString &password)

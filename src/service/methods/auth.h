@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -30,6 +31,34 @@ std::optional<Caller> callerFromToken(const QString &token, const QString &compu
 bool tokenLooksValid(const QByteArray &token);
 // Ends one session (logout).
 void endSession(qint64 sessionId);
+
+// The caller of a token that callerFromToken or a handler's session check found valid within
+// the last kRememberMs, for a handler that checks the session in its first statement anyway:
+// it saves the call a round trip. fromMemory is set; nullopt when there is none.
+inline constexpr qint64 kRememberMs = 5000;
+std::optional<Caller> rememberedCaller(const QString &token, const QString &computerId);
+// Forgets what is remembered of a session, or of every session of a user (a new password).
+void forgetSession(qint64 sessionId);
+void forgetUser(int userId);
+
+// Thrown by a handler whose caller came from memory when the session no longer holds as it
+// was remembered: the dispatcher reads the caller afresh and runs the call again.
+struct SessionUnconfirmed
+{
+};
+
+// The session check a handler adds to a statement of one row: joinsSql goes at the end of its
+// FROM clause (LEFT JOINs, with binds), columnsSql among its columns (none with binds).
+struct SessionCheck
+{
+    QString columnsSql;
+    QString joinsSql;
+    QVariantList binds;
+};
+SessionCheck sessionCheck(const Caller &caller);
+// Reads the check's columns, from column from of a row; throws SessionUnconfirmed unless the
+// session holds and still names the caller as remembered.
+void confirmSession(const Caller &caller, const QVariantList &row, qsizetype from);
 
 // Argon2id (libsodium's crypto_pwhash_str), with the parameters below.
 QString hashPassword(const QString &password);

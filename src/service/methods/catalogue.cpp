@@ -48,22 +48,46 @@ QByteArray searchTable(const CallContext &c, const QString &kod, int carino)
 
 void registerSearch(Registry &r)
 {
-    r.add(u"StokAraGetir"_s, [](CallContext &c) {
-        c.setTableText(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
-    });
-    r.add(u"StokAra"_s, [](CallContext &c) {
-        const int carino = c.text(u"carino"_s).trimmed().toInt();
-        c.setTableText(searchTable(c, c.text(u"kod"_s), carino ? carino : c.caller().ownCustomer));
-    });
+    // searchTableText confirms the session in its first statement.
+    constexpr auto confirmed = Registry::Session::ConfirmedByHandler;
+    r.add(
+        u"StokAraGetir"_s,
+        [](CallContext &c) {
+            c.setTableText(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
+        },
+        confirmed);
+    // The same search with only the columns the client's screens read.
+    r.add(
+        u"StokAraGetirKisa"_s,
+        [](CallContext &c) {
+            const stock::ItemColumnsScope screen(stock::ItemColumns::Screen);
+            c.setTableText(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
+        },
+        confirmed);
+    r.add(
+        u"StokAra"_s,
+        [](CallContext &c) {
+            const int carino = c.text(u"carino"_s).trimmed().toInt();
+            c.setTableText(
+                searchTable(c, c.text(u"kod"_s), carino ? carino : c.caller().ownCustomer));
+        },
+        confirmed);
     // The older searches of the makers' catalogues answer the same search.
     for (const QString &m : {u"StokAraTelmo"_s, u"StokAraMadrel"_s, u"StokAraMadrel2"_s,
                              u"StokAraPirel"_s, u"Zermal"_s})
-        r.add(m, [](CallContext &c) {
-            c.setTableText(searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
-        });
-    r.add(u"PireldeAra"_s, [](CallContext &c) {
-        c.setTableText(searchTable(c, c.text(u"s"_s), c.caller().ownCustomer));
-    });
+        r.add(
+            m,
+            [](CallContext &c) {
+                c.setTableText(
+                    searchTable(c, c.text(u"kod"_s), stock::pricingCustomer(c, u"bilgi"_s)));
+            },
+            confirmed);
+    r.add(
+        u"PireldeAra"_s,
+        [](CallContext &c) {
+            c.setTableText(searchTable(c, c.text(u"s"_s), c.caller().ownCustomer));
+        },
+        confirmed);
 }
 
 void registerLists(Registry &r)

@@ -1,6 +1,7 @@
 #include "methods/catalogue_search.h"
 
 #include "domain/serviceerror.h"
+#include "methods/auth.h"
 #include "methods/context.h"
 
 #include "store/store.h"
@@ -63,6 +64,25 @@ QString likeBind(Dialect dialect)
     return dialect == Dialect::Sqlite ? u" LIKE ? ESCAPE '\\'"_s : u" LIKE ?"_s;
 }
 
+// PostgreSQL's trigram index holds the search text without these characters (see the
+// migration that made stock_items_search_compact): pg_trgm would take them for breaks between
+// words, and look a code up by the trigrams of its parts, which many items share.
+const QString kCompactSql = u"translate(s.search_text, '-./', '')"_s;
+
+QString compact(const QString &word)
+{
+    QString c = word;
+    c.remove(u'-').remove(u'.').remove(u'/');
+    return c;
+}
+
+// Whether the trigram index can look the word up: three letters or more (on PostgreSQL, once
+// compacted).
+bool trigramWord(const QString &word, Dialect dialect)
+{
+    return (dialect == Dialect::Postgres ? compact(word).size() : word.size()) >= 3;
+}
+
 } // namespace
 
 namespace {
@@ -90,7 +110,8 @@ SearchSql pilotSql(const QString &rawText, Dialect dialect)
         foldSearchText(rawText.left(kMaxQueryLength)).split(u' ', Qt::SkipEmptyParts);
     // Only the trigram branch has two ways to choose from (see rankingSql).
     if (dialect != Dialect::Postgres ||
-        std::none_of(words.cbegin(), words.cend(), [](const QString &w) { return w.size() >= 3; }))
+        std::none_of(words.cbegin(), words.cend(),
+                     [dialect](const QString &w) { return trigramWord(w, dialect); }))
         return {};
     QStringList likes;
     QVariantList binds;
@@ -124,7 +145,7 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
     // checked on the rows it (or a scan) yields.
     QStringList longWords, shortWords;
     for (const QString &w : q.split(u' ', Qt::SkipEmptyParts))
-        (w.size() >= 3 ? longWords : shortWords) << w;
+        (trigramWord(w, dialect) ? longWords : shortWords) << w;
 
     QVariantList binds;
     const QString filter = u"s.active = 1"_s; // over alias s
@@ -204,12 +225,20 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
             sql += u" UNION ALL SELECT stokno, 3 FROM ordered WHERE (SELECT enough FROM found)"_s;
             gate = u" WHERE NOT (SELECT enough FROM found)"_s;
         }
+        // The trigram index is asked for the compacted words; the words themselves are
+        // compared on the rows it yields.
+        QString indexed;
+        QVariantList indexedBinds;
+        for (const QString &w : longWords) {
+            indexed += u" AND "_s + kCompactSql + like;
+            indexedBinds << containsPattern(compact(w));
+        }
         // No ORDER BY here: sorting would read every match to keep a thousand. The first
         // matches in the table's order are taken; the table is filled in item order, so these
         // are about the lowest item numbers.
         sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_items s WHERE "_s +
-               filter + words + limitWanted + u") w"_s + gate;
-        binds << filterBinds << wordBinds;
+               filter + indexed + words + limitWanted + u") w"_s + gate;
+        binds << filterBinds << indexedBinds << wordBinds;
     }
     // Codes in byte order on both databases (on PostgreSQL also the cheaper comparison).
     sql += u") SELECT "_s + (columns.isEmpty() ? u"s.stokno"_s : columns) +
@@ -245,15 +274,26 @@ QByteArray searchTableText(const QString &rawText, const CallContext &ctx, int c
     if (Store::dialect() != Dialect::Postgres)
         return itemTableText(search(rawText), customerTerms(ctx, carino), ListKind::Stock);
     // A round trip to the server costs more than these small reads: the row cap, the
-    // customer's discounts and the pilot count come in one statement, read afresh on every call.
+    // customer's discounts and the pilot count come in one statement, read afresh on every call,
+    // and with them, for a caller from memory, the session's row, so that a session ended or a
+    // password changed a moment ago (by any process, or in the database itself) is seen at once.
     const SearchSql pilot = pilotSql(rawText, Dialect::Postgres);
+    const bool confirm = !ctx.sessionConfirmed();
+    const auth::SessionCheck check =
+        confirm ? auth::sessionCheck(ctx.caller()) : auth::SessionCheck{};
     const auto row = firstRow(u"SELECT (SELECT value FROM settings WHERE name = 'search_limit'), "
                               "c.discount1, c.discount2, c.discount3, c.discount4, "_s +
                                   (pilot.sql.isEmpty() ? u"0"_s : u"("_s + pilot.sql + u')') +
-                                  u" FROM (SELECT 1) one LEFT JOIN customers c ON c.carino = ?"_s,
-                              pilot.binds + QVariantList{carino});
+                                  (confirm ? u", "_s + check.columnsSql : QString()) +
+                                  u" FROM (SELECT 1) one LEFT JOIN customers c ON c.carino = ?"_s +
+                                  check.joinsSql,
+                              pilot.binds + QVariantList{carino} + check.binds);
     if (!row)
         throw InternalError(u"search settings not read"_s);
+    if (confirm) {
+        auth::confirmSession(ctx.caller(), *row, 6);
+        ctx.markSessionConfirmed();
+    }
     CustomerTerms terms;
     terms.carino = carino;
     terms.campaigns = ctx.caller().userType != 4;

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -178,6 +179,8 @@ struct Col
 };
 
 // The columns of the stock grid, the new-item grid and the campaign grid.
+constexpr size_t kStockColumnCount = 42;
+
 const QList<Col> &stockColumns()
 {
     static const QList<Col> cols = {
@@ -373,10 +376,63 @@ struct CursorFields
     double number(Field f) const { return q.real(int(f)); }
 };
 
+// The stock grid columns a table carries, by their place in stockColumns().
+using ColumnMask = std::array<bool, kStockColumnCount>;
+
+thread_local ItemColumns t_columns = ItemColumns::All;
+
+// Columns no screen of the client reads: kept in the full table for the callers that take it
+// as it always was; the screen's table leaves them out.
+bool readByScreens(QStringView name)
+{
+    static const QStringView unread[] = {u"BARKOD_BARKODNO", u"DPKOD", u"ALTGRUP",
+                                         u"DEPARTMAN",       u"PKOD",  u"ESKIFIYAT",
+                                         u"INDIRIM",         u"KUR"};
+    return std::find(std::begin(unread), std::end(unread), name) == std::end(unread);
+}
+
+const ColumnMask &columnMask(ItemColumns columns)
+{
+    static const ColumnMask all = [] {
+        ColumnMask m;
+        m.fill(true);
+        return m;
+    }();
+    static const ColumnMask screen = [] {
+        ColumnMask m;
+        const QList<Col> &cols = stockColumns();
+        Q_ASSERT(size_t(cols.size()) == kStockColumnCount);
+        for (qsizetype i = 0; i < cols.size(); ++i)
+            m[size_t(i)] = readByScreens(QStringView(cols[i].name));
+        return m;
+    }();
+    return columns == ItemColumns::Screen ? screen : all;
+}
+
+// The cells of one row in stockColumns() order: a cell the table leaves out is skipped.
+struct Cells
+{
+    wire::TableTextWriter &w;
+    const ColumnMask &kept;
+    size_t column = 0;
+
+    bool next() { return kept[column++]; }
+    template <class T> void add(const T &v)
+    {
+        if (next())
+            w.add(v);
+    }
+    template <class Fields> void text(const Fields &f, Field field)
+    {
+        if (next())
+            f.text(w, field);
+    }
+};
+
 // One row of the stock grid table, from either kind of fields.
 template <class Fields>
 void writeItemRow(wire::TableTextWriter &w, const Fields &f, const CustomerTerms &terms,
-                  ListKind kind)
+                  ListKind kind, const ColumnMask &kept)
 {
     Item priced; // what the prices are made of
     priced.listPrice = f.number(Field::ListPrice);
@@ -388,55 +444,59 @@ void writeItemRow(wire::TableTextWriter &w, const Fields &f, const CustomerTerms
     // list price it replaces; elsewhere ESKIFIYAT repeats the list price.
     const double fiyat = kind == ListKind::Campaign && p.k ? p.campaignPrice : p.unitPrice;
     w.beginRow();
-    w.add(f.integer(Field::Stokno));
-    w.add(f.integer(Field::State));
-    f.text(w, Field::Code);
-    f.text(w, Field::Oem1);
-    f.text(w, Field::Oem2);
-    f.text(w, Field::Oem3);
-    f.text(w, Field::Barcode);
-    f.text(w, Field::Name);
-    f.text(w, Field::Oem4);
-    f.text(w, Field::ManufacturerCode);
-    w.add(f.integer(Field::HasPicture) ? 1 : 0);
-    w.add(f.integer(Field::BarcodeNo));
-    f.text(w, Field::OtherName);
-    f.text(w, Field::DpCode);
-    f.text(w, Field::OemNo);
-    f.text(w, Field::Unit);
-    f.text(w, Field::Brand);
-    f.text(w, Field::Model);
-    f.text(w, Field::MainGroup);
-    f.text(w, Field::SubGroup);
-    f.text(w, Field::Department);
-    f.text(w, Field::SpecialCode);
-    w.add(f.number(Field::Remaining));
-    f.text(w, Field::PCode);
-    w.add(p.vatRate);
-    w.add(f.number(Field::ReceivedOrders));
-    w.add(f.number(Field::PlacedOrders));
-    w.add(p.listPrice);
-    w.add(p.campaignPrice);
-    w.add(p.listPrice);
-    w.add(fiyat);
-    w.add(f.integer(Field::IsNew) ? 1 : 0);
-    w.add(p.k);
-    w.add(p.totalDiscount);
-    w.add(p.text);
-    w.add(p.rates[0]);
-    w.add(p.rates[1]);
-    w.add(p.rates[2]);
-    w.add(p.rates[3]);
-    w.add(p.net);
-    w.add(p.vatIncluded);
-    f.text(w, Field::Currency);
+    Cells c{w, kept};
+    c.add(f.integer(Field::Stokno));
+    c.add(f.integer(Field::State));
+    c.text(f, Field::Code);
+    c.text(f, Field::Oem1);
+    c.text(f, Field::Oem2);
+    c.text(f, Field::Oem3);
+    c.text(f, Field::Barcode);
+    c.text(f, Field::Name);
+    c.text(f, Field::Oem4);
+    c.text(f, Field::ManufacturerCode);
+    c.add(f.integer(Field::HasPicture) ? 1 : 0);
+    c.add(f.integer(Field::BarcodeNo));
+    c.text(f, Field::OtherName);
+    c.text(f, Field::DpCode);
+    c.text(f, Field::OemNo);
+    c.text(f, Field::Unit);
+    c.text(f, Field::Brand);
+    c.text(f, Field::Model);
+    c.text(f, Field::MainGroup);
+    c.text(f, Field::SubGroup);
+    c.text(f, Field::Department);
+    c.text(f, Field::SpecialCode);
+    c.add(f.number(Field::Remaining));
+    c.text(f, Field::PCode);
+    c.add(p.vatRate);
+    c.add(f.number(Field::ReceivedOrders));
+    c.add(f.number(Field::PlacedOrders));
+    c.add(p.listPrice);
+    c.add(p.campaignPrice);
+    c.add(p.listPrice);
+    c.add(fiyat);
+    c.add(f.integer(Field::IsNew) ? 1 : 0);
+    c.add(p.k);
+    c.add(p.totalDiscount);
+    c.add(p.text);
+    c.add(p.rates[0]);
+    c.add(p.rates[1]);
+    c.add(p.rates[2]);
+    c.add(p.rates[3]);
+    c.add(p.net);
+    c.add(p.vatIncluded);
+    c.text(f, Field::Currency);
+    Q_ASSERT(c.column == kStockColumnCount);
 }
 
-wire::TableTextWriter itemTableWriter(qsizetype rowsHint)
+wire::TableTextWriter itemTableWriter(qsizetype rowsHint, const ColumnMask &kept)
 {
     QList<wire::Column> columns;
-    for (const Col &c : stockColumns())
-        columns.append({QString::fromUtf16(c.name), c.type, 0});
+    const QList<Col> &all = stockColumns();
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (kept[size_t(i)])
+            columns.append({QString::fromUtf16(all[i].name), all[i].type, 0});
     return wire::TableTextWriter(columns, rowsHint);
 }
 
@@ -444,9 +504,10 @@ wire::TableTextWriter itemTableWriter(qsizetype rowsHint)
 
 QByteArray itemTableText(const QList<Item> &items, const CustomerTerms &terms, ListKind kind)
 {
-    wire::TableTextWriter w = itemTableWriter(items.size());
+    const ColumnMask &kept = columnMask(t_columns);
+    wire::TableTextWriter w = itemTableWriter(items.size(), kept);
     for (const Item &i : items)
-        writeItemRow(w, ItemFields{i}, terms, kind);
+        writeItemRow(w, ItemFields{i}, terms, kind, kept);
     return w.finish();
 }
 
@@ -455,10 +516,21 @@ QByteArray queryItemTableText(const QString &sql, const QVariantList &binds,
                               RowCursor::Statement statement)
 {
     RowCursor q(sql, binds, statement);
-    wire::TableTextWriter w = itemTableWriter(rowsHint);
+    const ColumnMask &kept = columnMask(t_columns);
+    wire::TableTextWriter w = itemTableWriter(rowsHint, kept);
     while (q.next())
-        writeItemRow(w, CursorFields{q}, terms, kind);
+        writeItemRow(w, CursorFields{q}, terms, kind, kept);
     return w.finish();
+}
+
+ItemColumnsScope::ItemColumnsScope(ItemColumns columns) : m_previous(t_columns)
+{
+    t_columns = columns;
+}
+
+ItemColumnsScope::~ItemColumnsScope()
+{
+    t_columns = m_previous;
 }
 
 wire::TMobilStok mobileItem(const Item &i, const CustomerTerms &terms)

@@ -80,6 +80,27 @@ enum class ListKind {
     Campaign, // FIYAT is the campaign price, ESKIFIYAT the list price
 };
 
+// The stock grid columns a table carries: every one, as callers have always had them, or only
+// those the client's screens read (the search and its list are large, and the line is slow).
+enum class ItemColumns {
+    All,
+    Screen,
+};
+// While alive, the stock grid tables written on this thread (itemTableText,
+// queryItemTableText) carry the given columns; the searches behind the many search methods take
+// the choice of their caller this way.
+class ItemColumnsScope
+{
+public:
+    explicit ItemColumnsScope(ItemColumns columns);
+    ~ItemColumnsScope();
+    ItemColumnsScope(const ItemColumnsScope &) = delete;
+    ItemColumnsScope &operator=(const ItemColumnsScope &) = delete;
+
+private:
+    ItemColumns m_previous;
+};
+
 // The stock grid table (empty rows keep every column).
 QByteArray itemTableText(const QList<Item> &items, const CustomerTerms &terms, ListKind kind);
 // The same straight from a query whose columns are itemColumnsSql(), rows in its order.

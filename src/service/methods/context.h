@@ -59,6 +59,11 @@ public:
     // Token handed to the caller with the response (login only).
     void setAuthToken(const QString &token) { m_authToken = token; }
 
+    // Whether the caller's session is known to hold for this call: read for it, or, for a
+    // caller from memory (Caller::fromMemory), confirmed by the handler's own statement.
+    bool sessionConfirmed() const { return !m_caller.fromMemory || m_sessionConfirmed; }
+    void markSessionConfirmed() const { m_sessionConfirmed = true; }
+
     // Throws ServiceError unless the caller may read or change this customer's data.
     void requireCustomer(int carino) const;
     // Customers the caller may work for (a dealer its own, a representative its customers).
@@ -87,6 +92,7 @@ private:
     QString m_authToken;
     QString m_origin;
     mutable std::optional<QSet<int>> m_allowed;
+    mutable bool m_sessionConfirmed = false;
 };
 
 } // namespace korvan::service

@@ -25,6 +25,8 @@ struct MethodCounts
     std::array<quint64, kBuckets.size()> buckets{}; // not cumulative; summed when written
     quint64 count = 0;
     double sum = 0;
+    quint64 roundTrips = 0;
+    quint64 preparations = 0;
 };
 
 QMutex g_mutex;
@@ -53,6 +55,16 @@ void callDone(const QString &method, Result result, double seconds)
             break;
         }
     }
+}
+
+void databaseRoundTrips(const QString &method, quint64 all, quint64 preparations)
+{
+    if (all == 0)
+        return;
+    QMutexLocker l(&g_mutex);
+    MethodCounts &m = g_methods[method];
+    m.roundTrips += all;
+    m.preparations += preparations;
 }
 
 void refused(Refusal reason)
@@ -115,6 +127,20 @@ QByteArray text()
         t += "korvan_call_duration_seconds_count{" + label + "} " + QByteArray::number(m.count) +
              '\n';
     }
+    t += "# HELP korvan_database_round_trips_total Round trips to the PostgreSQL server, by "
+         "method.\n"
+         "# TYPE korvan_database_round_trips_total counter\n";
+    for (const QString &name : names)
+        if (methods[name].roundTrips > 0)
+            t += "korvan_database_round_trips_total{method=\"" + name.toUtf8() + "\"} " +
+                 QByteArray::number(methods[name].roundTrips) + '\n';
+    t += "# HELP korvan_database_preparations_total Of those, the preparations of statements a "
+         "connection keeps prepared (once per connection and statement).\n"
+         "# TYPE korvan_database_preparations_total counter\n";
+    for (const QString &name : names)
+        if (methods[name].roundTrips > 0)
+            t += "korvan_database_preparations_total{method=\"" + name.toUtf8() + "\"} " +
+                 QByteArray::number(methods[name].preparations) + '\n';
     t += "# HELP korvan_refusals_total Requests and connections refused, by reason.\n"
          "# TYPE korvan_refusals_total counter\n";
     for (size_t r = 0; r < kRefusalNames.size(); ++r)

@@ -27,6 +27,9 @@ enum class Result {
 void callDone(const QString &method, Result result, double seconds);
 void refused(Refusal reason);
 void databaseRetry();
+// The round trips to a PostgreSQL server one call of method made, and the preparations of kept
+// statements among them.
+void databaseRoundTrips(const QString &method, quint64 all, quint64 preparations);
 void setOpenConnections(qint64 n);
 qint64 openConnections();
 

@@ -5,6 +5,7 @@
 #include "methods/context.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -16,9 +17,21 @@ using Handler = std::function<void(CallContext &)>;
 class Registry
 {
 public:
-    void add(const QString &method, Handler handler)
+    enum class Session {
+        Read, // the caller's session is read before the handler runs
+        // On PostgreSQL the handler confirms a caller from memory in its first statement
+        // (auth::sessionCheck), which saves the call a round trip.
+        ConfirmedByHandler,
+    };
+    void add(const QString &method, Handler handler, Session session = Session::Read)
     {
         m_handlers.insert(method, std::move(handler));
+        if (session == Session::ConfirmedByHandler)
+            m_confirmingSession.insert(method);
+    }
+    bool confirmsSession(const QString &method) const
+    {
+        return m_confirmingSession.contains(method);
     }
     const Handler *find(const QString &method) const
     {
@@ -29,6 +42,7 @@ public:
 
 private:
     QHash<QString, Handler> m_handlers;
+    QSet<QString> m_confirmingSession;
 };
 
 // Registers every handler of the service.

@@ -1,6 +1,7 @@
 #include "methods/requests.h"
 
 #include "domain/serviceerror.h"
+#include "methods/auth.h"
 #include "store/store.h"
 
 #include <QDateTime>
@@ -112,6 +113,7 @@ Applied applyPasswordRequest(qint64 id)
     if (set.numRowsAffected() != 1)
         throw ServiceError(u"the user account of request %1 no longer exists"_s.arg(id));
     tx.commit();
+    auth::forgetUser(int(userId.toLongLong()));
     return {userName.toString(), now};
 }
 

@@ -122,8 +122,10 @@ void buyukGetir(CallContext &c)
         const QString fresh = auth::hashPassword(login->password);
         if (exec(u"UPDATE users SET password_hash = ? WHERE id = ? AND password_hash = ?"_s,
                  {fresh, userId, hash})
-                .numRowsAffected() == 1)
+                .numRowsAffected() == 1) {
             currentHash = fresh;
+            auth::forgetUser(userId);
+        }
     }
     b.SetSirano(userId);
     b.SetMusteriTipi(q.value(3).toInt());

@@ -194,6 +194,28 @@ void checkAccess(const CallContext &ctx)
     }
 }
 
+// Adds the round trips a call makes on its thread to the method's count when it goes.
+class RoundTripsOfCall
+{
+public:
+    explicit RoundTripsOfCall(const QString &method)
+        : m_method(method), m_before(threadRoundTrips())
+    {
+    }
+    ~RoundTripsOfCall()
+    {
+        const RoundTrips now = threadRoundTrips();
+        metrics::databaseRoundTrips(m_method, now.all - m_before.all,
+                                    now.preparations - m_before.preparations);
+    }
+    RoundTripsOfCall(const RoundTripsOfCall &) = delete;
+    RoundTripsOfCall &operator=(const RoundTripsOfCall &) = delete;
+
+private:
+    const QString &m_method;
+    RoundTrips m_before;
+};
+
 } // namespace
 
 DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrigin &origin) const
@@ -231,12 +253,32 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
             (request.login->user.contains(QChar(0)) || request.login->password.contains(QChar(0))))
             return {wire::Response::failure(u"Metinlerde geçersiz karakter (NUL) var"_s), {}};
 
+        const RoundTripsOfCall roundTrips(def->name);
+        const auto sessionEnded = [] {
+            return DispatchResult{wire::Response::failure(QString::fromUtf16(wire::kSessionEnded)),
+                                  {}};
+        };
         Caller caller;
+        const auto readCallerAfresh = [&] {
+            auth::forgetSession(caller.sessionId);
+            const auto c = auth::callerFromToken(request.auth, request.computer);
+            if (c)
+                caller = *c;
+            return c.has_value();
+        };
         if (!request.auth.isEmpty()) {
-            if (auto c = auth::callerFromToken(request.auth, request.computer))
+            // A handler that confirms the session in its own first statement may start with
+            // the caller as lately found; should it find the session changed, or fail in any
+            // way, the call runs again with the caller read afresh (below).
+            std::optional<Caller> c;
+            if (m_registry.confirmsSession(def->name) && Store::dialect() == Dialect::Postgres)
+                c = auth::rememberedCaller(request.auth, request.computer);
+            if (!c)
+                c = auth::callerFromToken(request.auth, request.computer);
+            if (c)
                 caller = *c;
             else if (!isPublic(def->name))
-                return {wire::Response::failure(QString::fromUtf16(wire::kSessionEnded)), {}};
+                return sessionEnded();
         }
         if (!caller.authenticated && !isPublic(def->name))
             return {wire::Response::failure(u"Bu işlem için giriş yapmanız gerekiyor"_s), {}};
@@ -276,6 +318,8 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
                 if (caller.authenticated)
                     checkAccess(ctx);
                 (*h)(ctx);
+                if (!ctx.sessionConfirmed())
+                    throw auth::SessionUnconfirmed{};
                 if (scope)
                     scope->commit();
                 if (ctx.hasTextResult())
@@ -291,9 +335,17 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
                     out.response.stream = 0;
                 }
                 break;
+            } catch (const auth::SessionUnconfirmed &) {
+                if (!caller.fromMemory || !readCallerAfresh())
+                    return sessionEnded();
             } catch (const InternalError &e) {
                 if (e.isContention() && !Store::threadMayWait())
                     throw WouldWait{};
+                if (!e.isContention() && caller.fromMemory) {
+                    if (!readCallerAfresh())
+                        return sessionEnded();
+                    continue;
+                }
                 if (!e.isContention() || attempt >= kCallAttempts)
                     throw;
                 writer = true;
@@ -301,6 +353,12 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
                 // A short, growing, jittered pause lets the other party finish.
                 const int ms = int(QRandomGenerator::global()->bounded(2 << std::min(attempt, 6)));
                 QThread::msleep(ms);
+            } catch (const ServiceError &) {
+                // Whatever failed, it is answered for the caller as read now.
+                if (!caller.fromMemory)
+                    throw;
+                if (!readCallerAfresh())
+                    return sessionEnded();
             }
         }
     } catch (const WouldWait &) {

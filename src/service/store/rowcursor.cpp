@@ -155,11 +155,14 @@ QByteArray keptName(PGconn *conn, const QString &sql, PGresult **failure)
         return *it;
     if (t_kept.names.size() >= kMaxKept) {
         // Texts are few (one per shape of statement); many means they carry values: start over.
-        for (const QByteArray &name : std::as_const(t_kept.names))
+        for (const QByteArray &name : std::as_const(t_kept.names)) {
+            countRoundTrips(1);
             PQclear(PQexec(conn, QByteArray("DEALLOCATE " + name).constData()));
+        }
         t_kept.names.clear();
     }
     const QByteArray name = "korvan_kept_" + QByteArray::number(++t_kept.serial);
+    countRoundTrips(1, true);
     PGresult *r = PQprepare(conn, name.constData(), numberedBinds(sql).constData(), 0, nullptr);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         *failure = r;
@@ -227,6 +230,7 @@ struct RowCursor::Impl
             }
             params.push_back(values.back().constData());
         }
+        countRoundTrips(1);
         if (statement == Statement::Kept) {
             PGresult *failure = nullptr;
             const QByteArray name = keptName(conn, sql, &failure);

@@ -443,14 +443,35 @@ thread_local ThreadTx t_tx;
     throw InternalError(u"%1: %2"_s.arg(what, e.text()), isContention(e));
 }
 
+thread_local RoundTrips t_roundTrips;
+
+void countOn(const QSqlDatabase &db, int n, bool preparation = false)
+{
+    if (db.driverName() != u"QSQLITE"_s)
+        countRoundTrips(n, preparation);
+}
+
 void run(QSqlDatabase &db, const QString &sql)
 {
+    countOn(db, 1);
     QSqlQuery q(db);
     if (!q.exec(sql))
         throwDb(sql, q.lastError());
 }
 
 } // namespace
+
+RoundTrips threadRoundTrips()
+{
+    return t_roundTrips;
+}
+
+void countRoundTrips(int n, bool preparation)
+{
+    t_roundTrips.all += quint64(n);
+    if (preparation)
+        t_roundTrips.preparations += quint64(n);
+}
 
 bool isContention(const QSqlError &e)
 {
@@ -498,6 +519,7 @@ Transaction::~Transaction()
     if (m_done)
         return;
     QSqlQuery q(m_db);
+    countOn(m_db, m_savepoint.isEmpty() ? 1 : 2);
     if (!m_savepoint.isEmpty()) {
         q.exec(u"ROLLBACK TO SAVEPOINT "_s + m_savepoint);
         q.exec(u"RELEASE SAVEPOINT "_s + m_savepoint);
@@ -515,6 +537,7 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     QSqlQuery q(m_db);
+    countOn(m_db, 1);
     const QString sql = m_savepoint.isEmpty() ? u"COMMIT"_s : u"RELEASE SAVEPOINT "_s + m_savepoint;
     if (!q.exec(sql))
         throwDb(sql, q.lastError());
@@ -576,10 +599,13 @@ QSqlQuery runQuery(const QString &sql, const QVariantList &binds, QSqlDatabase d
     // PostgreSQL cannot prepare DDL (CREATE, DROP, ...): run statements
     // without binds directly.
     if (binds.isEmpty()) {
+        countOn(db, 1);
         if (!q.exec(sql))
             throwDb(sql, q.lastError());
         return q;
     }
+    // Qt SQL prepares, executes and, when the query goes, deallocates the statement.
+    countOn(db, 3);
     if (!q.prepare(sql))
         throwDb(sql, q.lastError());
     for (int i = 0; i < binds.size(); ++i)
@@ -638,16 +664,21 @@ auto cachedRun(const QString &sql, const QVariantList &binds, QSqlDatabase db, R
     if (!slot || slot.use_count() > 1) {
         auto q = std::make_shared<QSqlQuery>(db);
         q->setForwardOnly(true);
+        // Kept: prepared once. A one-off (below) is also deallocated when it goes.
+        countOn(db, slot ? 2 : 1, !slot);
         if (!q->prepare(sql)) {
             t_connection.statements.remove(sql);
             throwDb(sql, q->lastError());
         }
-        if (!slot)
+        if (!slot) {
             slot = q;
-        else
+        } else {
+            countOn(db, 1);
             return cachedOnce(*q, sql, binds, read); // in use further up: a one-off
+        }
     }
     std::shared_ptr<QSqlQuery> q = slot; // keeps it while it is read
+    countOn(db, 1);
     return cachedOnce(*q, sql, binds, read);
 }
 

@@ -90,6 +90,19 @@ private:
     bool m_done = false;
 };
 
+// The round trips the calling thread has made to a PostgreSQL server (none on SQLite): every
+// statement sent and waited for, Qt SQL's hidden PREPARE and DEALLOCATE of a one-off statement
+// with binds included. Among them, the preparations of statements kept prepared, which a
+// connection makes once per statement text rather than once per call.
+struct RoundTrips
+{
+    quint64 all = 0;
+    quint64 preparations = 0;
+};
+RoundTrips threadRoundTrips();
+// Counts round trips of the calling thread to its PostgreSQL server.
+void countRoundTrips(int n, bool preparation = false);
+
 // Whether a driver error is lock contention, a serialization failure or a deadlock.
 bool isContention(const QSqlError &error);
 
