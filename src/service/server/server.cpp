@@ -5,7 +5,6 @@
 #include "frame.h"
 #include "methods/auth.h"
 #include "methods/metrics.h"
-#include "server/link.h"
 #include "server/proxyheader.h"
 #include "store/store.h"
 
@@ -36,11 +35,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Bytes Qt may hold per TLS socket before we take them: the rest waits in the kernel.
+// Bytes Qt may hold per socket before we take them: the rest waits in the kernel.
 constexpr qint64 kSocketReadBuffer = 16 * 1024;
-// The most read from a connection at once. Beyond the frame in hand, a caller's next frames
-// stay in the kernel but for what one read brings along (counted as held, like the frame).
-constexpr qint64 kReadChunk = 16 * 1024;
 // A caller's next frame is not read while more than this of its answers waits
 // to be sent: one who never reads cannot make the service hold its answers.
 constexpr qint64 kWriteBacklog = 256 * 1024;
@@ -264,7 +260,7 @@ struct Server::Connection
 {
     quint64 id = 0;
     ServerLoop *loop = nullptr;
-    Link *link = nullptr;
+    QTcpSocket *socket = nullptr;
     QString address;      // written under the registry lock
     bool counted = false; // in m_perAddress; under the registry lock
     wire::FrameDecoder decoder;
@@ -326,9 +322,6 @@ public:
 
 private:
     void onReadable(Connection *c);
-    // Whether the connection's next bytes are wanted now; when not, its loop is told again
-    // once they are (the answer written, the budget freed, the call done).
-    bool mayRead(const Connection *c) const;
     bool takeProxyHeader(Connection *c);
     bool admit(Connection *c, const QString &address);
     void dispose(Connection *evicted);
@@ -345,7 +338,6 @@ private:
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<QTimer> m_sweeper;
     QHash<quint64, Connection *> m_connections;
-    std::unique_ptr<char[]> m_readBuffer{new char[kReadChunk]};
 };
 
 Server::Server(ServerOptions options, QObject *parent)
@@ -579,7 +571,7 @@ void ServerLoop::beginStop()
             continue;
         // What is still being written goes out first.
         c->markClosing();
-        c->link->close();
+        c->socket->disconnectFromHost();
     }
 }
 
@@ -622,29 +614,20 @@ bool ServerLoop::admit(Connection *c, const QString &address)
 
 void ServerLoop::accept(qintptr socketDescriptor)
 {
-    // Plain connections are served on their descriptor; TLS ones through Qt's socket.
-    Link *link = nullptr;
-    if (const std::optional<QSslConfiguration> tls = m_server.tlsConfiguration()) {
-        auto *ssl = new QSslSocket;
-        if (!ssl->setSocketDescriptor(socketDescriptor)) {
-            delete ssl;
-            return;
-        }
-        // Each connection keeps the certificate it began with; a reload serves the next ones.
-        ssl->setSslConfiguration(*tls);
-        ssl->setReadBufferSize(kSocketReadBuffer);
-        link = new SocketLink(ssl, this);
-    } else {
-        link = new PlainLink(int(socketDescriptor), this);
+    const std::optional<QSslConfiguration> tls = m_server.tlsConfiguration();
+    QSslSocket *ssl = tls ? new QSslSocket(this) : nullptr;
+    QTcpSocket *socket = ssl ? ssl : new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(socketDescriptor)) {
+        delete socket;
+        return;
     }
-    const QHostAddress peer = link->peerAddress();
     // A balancer's connection is counted under the caller's address once its header names it.
-    const bool fromProxy = inSubnets(peer, m_options.proxyFrom);
-    const QString address = peer.toString();
+    const bool fromProxy = inSubnets(socket->peerAddress(), m_options.proxyFrom);
+    const QString address = socket->peerAddress().toString();
     auto *c = new Connection;
     c->id = ++m_server.m_nextId;
     c->loop = this;
-    c->link = link;
+    c->socket = socket;
     c->address = address;
     c->lastActivityMs = now();
     // The first frame (and a balancer's header) is due within the deadline from the connection on.
@@ -682,46 +665,56 @@ void ServerLoop::accept(qintptr socketDescriptor)
         delete c;
         metrics::refused(metrics::Refusal::Busy);
         // A TLS caller could not read a plain answer: it is only closed.
-        link->setEvents({{}, {}, [link] { link->deleteLater(); }});
-        if (!link->isTls())
-            link->write(failureFrame(QString::fromUtf16(kBusy)));
-        link->close();
-        QTimer::singleShot(2000, link, &QObject::deleteLater);
+        if (!ssl)
+            socket->write(failureFrame(QString::fromUtf16(kBusy)));
+        socket->disconnectFromHost();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(2000, socket, &QObject::deleteLater);
         return;
     }
     c->decoder = wire::FrameDecoder(m_options.frameLimit);
     m_connections.insert(c->id, c);
-    // Behind a balancer its PROXY header comes first, in clear.
-    if (!c->awaitsProxyHeader)
-        link->startTls();
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setReadBufferSize(kSocketReadBuffer);
+    if (ssl) {
+        // Each connection keeps the certificate it began with; a reload serves the next ones.
+        ssl->setSslConfiguration(*tls);
+        // Behind a balancer its PROXY header comes first, in clear.
+        if (!c->awaitsProxyHeader)
+            ssl->startServerEncryption();
+    }
     const quint64 id = c->id;
-    Link::Events events;
-    events.readable = [this, id] {
+    connect(socket, &QTcpSocket::readyRead, this, [this, id] {
         if (Connection *c = m_connections.value(id))
             onReadable(c);
-    };
-    events.written = [this, id] {
+    });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, id] {
         Connection *c = m_connections.value(id);
         if (!c)
             return;
         c->lastActivityMs = now();
-        if (!c->busy() && !c->closing() && c->link->bytesToWrite() <= kWriteBacklog)
+        if (!c->busy() && !c->closing() && c->socket->bytesToWrite() <= kWriteBacklog)
             onReadable(c);
-    };
-    events.closed = [this, id] {
-        if (Connection *c = m_connections.value(id)) {
-            // A call still running answers into the void; its connection goes now.
-            drop(c);
-        }
-    };
-    link->setEvents(std::move(events));
+    });
+    // Queued: a socket may report its end from inside a write, with the connection in use.
+    connect(
+        socket, &QTcpSocket::disconnected, this,
+        [this, id] {
+            if (Connection *c = m_connections.value(id)) {
+                // A call still running answers into the void; its connection goes now.
+                drop(c);
+            }
+        },
+        Qt::QueuedConnection);
+    if (socket->bytesAvailable() > 0)
+        onReadable(c);
 }
 
 // Reads a balancer's header off the start of the connection; false while it is not whole, or
 // when the connection was refused for it.
 bool ServerLoop::takeProxyHeader(Connection *c)
 {
-    const ProxyHeader h = readProxyHeader(c->link->peek(kProxyHeaderPeek));
+    const ProxyHeader h = readProxyHeader(c->socket->peek(kProxyHeaderPeek));
     if (h.status == ProxyHeader::Status::NeedMore)
         return false; // the frame deadline bounds the wait
     if (h.status == ProxyHeader::Status::Invalid) {
@@ -730,51 +723,31 @@ bool ServerLoop::takeProxyHeader(Connection *c)
         refuse(c, u"Geçersiz bağlantı başlığı"_s);
         return false;
     }
-    c->link->skip(h.length);
+    c->socket->skip(h.length);
     c->awaitsProxyHeader = false;
     c->lastActivityMs = now();
     if (!admit(c, h.address.isNull() ? c->address : h.address))
         return false;
-    // On TLS the rest, already read or not, is the handshake; data comes once it is done.
-    return !c->link->startTls();
+    if (auto *ssl = qobject_cast<QSslSocket *>(c->socket)) {
+        // The rest, already read or not, is the TLS handshake; data comes once it is done.
+        ssl->startServerEncryption();
+        return false;
+    }
+    return true;
 }
 
 void ServerLoop::onReadable(Connection *c)
 {
-    if (c->reading)
-        return;
-    if (!mayRead(c)) {
-        c->link->setReading(false);
+    if (c->reading || m_server.m_stopping.load() || c->closing() || c->busy() ||
+        c->socket->bytesToWrite() > kWriteBacklog)
         return; // the rest waits until the answer is out
-    }
     if (c->awaitsProxyHeader && !takeProxyHeader(c))
         return;
     c->reading = true;
     int answered = 0;
-    bool drained = false; // the kernel had no more than the last read took
-    bool ended = false;
     for (;;) {
-        // Whole frames already read go first.
-        const qsizetype before = c->decoder.buffered();
-        if (before > 0)
-            take(c);
-        if (!mayRead(c))
-            break;
-        if (c->decoder.buffered() < before) {
-            if (++answered >= kInlineBurst) {
-                // Answered on the loop several times in a row: the others get their turn first.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, id = c->id] {
-                        if (Connection *c = m_connections.value(id))
-                            onReadable(c);
-                    },
-                    Qt::QueuedConnection);
-                break;
-            }
-            continue;
-        }
-        if (drained)
+        const qint64 avail = c->socket->bytesAvailable();
+        if (avail <= 0)
             break;
         const qint64 room = m_options.inFlightLimit - m_server.m_inFlight.load();
         if (room <= 0) {
@@ -783,36 +756,41 @@ void ServerLoop::onReadable(Connection *c)
             m_server.m_starved = true;
             break;
         }
-        const qint64 want = qMin(room, kReadChunk);
-        const qint64 n = c->link->read(m_readBuffer.get(), want);
-        if (n < 0) {
-            ended = true;
+        // Take at most what the current frame still needs, so a caller's next
+        // frames stay in the kernel until this one is answered.
+        qint64 want = 4 - c->decoder.buffered();
+        const qint64 len = c->decoder.announcedLength();
+        if (len >= 0)
+            want = 4 + len - c->decoder.buffered();
+        if (want <= 0)
+            break;
+        const QByteArray bytes = c->socket->read(qMin(qMin(avail, room), want));
+        if (bytes.isEmpty())
+            break;
+        if (c->frameStartMs < 0)
+            c->frameStartMs = now();
+        c->decoder.append(bytes);
+        c->accounted += bytes.size();
+        m_server.m_inFlight += bytes.size();
+        c->lastActivityMs = now();
+        const qsizetype before = c->decoder.buffered();
+        take(c);
+        if (c->closing() || c->busy() || m_server.m_stopping.load() ||
+            c->socket->bytesToWrite() > kWriteBacklog)
+            break;
+        if (c->decoder.buffered() < before && ++answered >= kInlineBurst) {
+            // Answered on the loop several times in a row: the others get their turn first.
+            QMetaObject::invokeMethod(
+                this,
+                [this, id = c->id] {
+                    if (Connection *c = m_connections.value(id))
+                        onReadable(c);
+                },
+                Qt::QueuedConnection);
             break;
         }
-        if (n == 0)
-            break;
-        drained = n < want;
-        const qint64 t = now();
-        if (c->frameStartMs < 0)
-            c->frameStartMs = t;
-        c->decoder.append(QByteArrayView(m_readBuffer.get(), n));
-        c->accounted += n;
-        m_server.m_inFlight += n;
-        c->lastActivityMs = t;
     }
     c->reading = false;
-    if (ended) {
-        // Its end is reported by the link; reading stops now.
-        c->link->setReading(false);
-        return;
-    }
-    c->link->setReading(mayRead(c));
-}
-
-bool ServerLoop::mayRead(const Connection *c) const
-{
-    return !m_server.m_stopping.load() && !c->closing() && !c->busy() && !c->starved &&
-           c->link->bytesToWrite() <= kWriteBacklog;
 }
 
 void ServerLoop::take(Connection *c)
@@ -851,8 +829,8 @@ void ServerLoop::refuse(Connection *c, const QString &message)
     m_server.m_inFlight -= c->accounted;
     c->accounted = 0;
     c->decoder = wire::FrameDecoder(0);
-    c->link->write(failureFrame(message));
-    c->link->close();
+    c->socket->write(failureFrame(message));
+    c->socket->disconnectFromHost();
     m_server.resumeStarved(this);
 }
 
@@ -861,7 +839,7 @@ void ServerLoop::sendBusy(Connection *c, qint64 held)
     metrics::refused(metrics::Refusal::Busy);
     c->accounted -= held;
     m_server.m_inFlight -= held;
-    c->link->write(failureFrame(QString::fromUtf16(kBusy)));
+    c->socket->write(failureFrame(QString::fromUtf16(kBusy)));
     m_server.resumeStarved(this);
 }
 
@@ -921,19 +899,23 @@ void ServerLoop::finishCall(quint64 id, const CallOutcome &outcome, qint64 held,
         c->state = State::Idle;
         c->trusted = c->trusted || outcome.authenticated;
         c->lastActivityMs = now();
-        // Out at once; what the write reports is not acted on from inside it.
-        const bool reading = c->reading;
-        c->reading = true;
-        c->link->write(outcome.reply);
-        c->reading = reading;
+        c->socket->write(outcome.reply);
         if (m_server.m_stopping.load()) {
             c->markClosing();
-            c->link->close();
+            c->socket->disconnectFromHost();
         } else if (pooled) {
-            // The next frame, already read or still in the kernel.
-            onReadable(c);
+            if (c->decoder.buffered() > 0)
+                take(c);
+            if (!c->busy() && !c->closing())
+                onReadable(c);
+        } else {
+            // Answered on the loop: out at once, and the reading that made the call goes on
+            // (not from inside the write).
+            const bool reading = c->reading;
+            c->reading = true;
+            c->socket->flush();
+            c->reading = reading;
         }
-        // Answered on the loop: the reading that made the call goes on.
     }
     m_server.resumeStarved(this);
 }
@@ -941,11 +923,9 @@ void ServerLoop::finishCall(quint64 id, const CallOutcome &outcome, qint64 held,
 void ServerLoop::resumeStarved()
 {
     hasStarved = false;
-    // By id: serving one may close another (an address at its cap gives one up).
-    const auto ids = m_connections.keys();
-    for (quint64 id : ids) {
-        Connection *c = m_connections.value(id);
-        if (!c || !c->starved)
+    const auto all = m_connections.values();
+    for (Connection *c : all) {
+        if (!m_connections.contains(c->id) || !c->starved)
             continue;
         c->starved = false;
         onReadable(c);
@@ -958,9 +938,9 @@ void ServerLoop::drop(Connection *c)
     m_server.forget(c);
     m_server.m_inFlight -= c->accounted;
     c->accounted = 0;
-    c->link->setEvents({});
-    c->link->abort();
-    c->link->deleteLater();
+    c->socket->disconnect(this);
+    c->socket->abort();
+    c->socket->deleteLater();
     delete c;
     m_server.resumeStarved(this);
 }
@@ -973,7 +953,8 @@ void ServerLoop::sweep()
         if (c->state.load() == State::Evicted) {
             gone.append(c);
         } else if (c->closing()) {
-            if (!c->link->isOpen() || t - c->lastActivityMs > 2000)
+            if (c->socket->state() == QAbstractSocket::UnconnectedState ||
+                t - c->lastActivityMs > 2000)
                 gone.append(c);
         } else if (c->busy()) {
             continue;
