@@ -44,6 +44,18 @@ SecretStore::Status status(const QKeychain::Job &job)
     }
 }
 
+// A job that did not end in time deletes itself when it does; an ended one goes now.
+SecretStore::Status runForStatus(QKeychain::Job *job)
+{
+    if (!run(job)) {
+        job->setAutoDelete(true);
+        return SecretStore::Status::Unavailable;
+    }
+    const SecretStore::Status s = status(*job);
+    delete job;
+    return s;
+}
+
 } // namespace
 
 class QtKeychainPlugin : public QObject, public KeychainPlugin
@@ -75,26 +87,14 @@ public:
         auto *job = new QKeychain::WritePasswordJob(service);
         job->setKey(key);
         job->setTextData(secret);
-        if (!run(job)) {
-            job->setAutoDelete(true);
-            return SecretStore::Status::Unavailable;
-        }
-        const SecretStore::Status s = status(*job);
-        delete job;
-        return s;
+        return runForStatus(job);
     }
 
     SecretStore::Status remove(const QString &service, const QString &key) override
     {
         auto *job = new QKeychain::DeletePasswordJob(service);
         job->setKey(key);
-        if (!run(job)) {
-            job->setAutoDelete(true);
-            return SecretStore::Status::Unavailable;
-        }
-        const SecretStore::Status s = status(*job);
-        delete job;
-        return s;
+        return runForStatus(job);
     }
 };
 
