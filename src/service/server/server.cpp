@@ -923,9 +923,11 @@ void ServerLoop::finishCall(quint64 id, const CallOutcome &outcome, qint64 held,
 void ServerLoop::resumeStarved()
 {
     hasStarved = false;
-    const auto all = m_connections.values();
-    for (Connection *c : all) {
-        if (!m_connections.contains(c->id) || !c->starved)
+    // By id: serving one may close and delete another (an address at its cap gives one up).
+    const auto ids = m_connections.keys();
+    for (quint64 id : ids) {
+        Connection *c = m_connections.value(id);
+        if (!c || !c->starved)
             continue;
         c->starved = false;
         onReadable(c);
