@@ -413,11 +413,11 @@ void TestSeed::searchIndexFollowsTheItems()
 {
     const QSqlDatabase &db = m_dbOther;
     if (isPostgres(db)) {
-        // the trigram index is an ordinary index over the column itself
-        QVERIFY(
-            one(db,
-                u"SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'stock_items_search_trgm'"_s)
-                .toInt() == 1);
+        // the trigram index is an ordinary index over the column itself (with code punctuation
+        // left out), which PostgreSQL keeps with the rows
+        QVERIFY(one(db, u"SELECT COUNT(*) FROM pg_indexes WHERE indexname = "
+                        "'stock_items_search_compact'"_s)
+                    .toInt() == 1);
         return;
     }
     auto ftsCount = [&](const QString &pattern) {
