@@ -1,8 +1,8 @@
 // Per-call cost of the order service against a floor measured in the same run (a plain epoll
-// echo server in C): one caller on a new connection per call and on a kept one, then calls per
-// second with many callers, kept and new, beside nginx serving 300 bytes (keep-alive and
-// "Connection: close"). The service runs with Qt's glib event dispatcher and without it, side
-// by side.
+// echo server in C, on a thread of the bench and in a process of its own): one caller on a new
+// connection per call and on a kept one, then calls per second with many callers, kept and new,
+// beside nginx serving 300 bytes (keep-alive and "Connection: close"). The service runs with
+// Qt's glib event dispatcher and without it, side by side.
 
 #include "benchsupport.h"
 #include "echofloor.h"
@@ -438,6 +438,17 @@ int main(int argc, char *argv[])
         return 1;
     if (!p.isSet(u"no-glib-run"_s) && !startTarget(u"service, glib dispatcher"_s, ""))
         return 1;
+    // The floor twice: on a thread of this process, where the caller's and the server's threads
+    // share one address space (a switch between them is cheaper than between processes), and
+    // in a process of its own, as the service and nginx are.
+    quint16 ownFloorPort = 0;
+    int ownFloorPid = 0;
+    if (korvan_echo_floor_start_process(&ownFloorPort, &ownFloorPid) != 0) {
+        out() << "cannot start the echo floor process" << Qt::endl;
+        return 1;
+    }
+    const auto ownFloorStop =
+        qScopeGuard([ownFloorPid] { korvan_echo_floor_stop_process(ownFloorPid); });
     quint16 floorPort = 0;
     if (korvan_echo_floor_start(&floorPort) != 0) {
         out() << "cannot start the echo floor" << Qt::endl;
@@ -454,7 +465,8 @@ int main(int argc, char *argv[])
     out() << "korvan-bench-calls: service " << bin << "\n"
           << "  database " << db << ", " << p.value(u"workers"_s) << " workers; "
           << QThread::idealThreadCount() << " CPU threads\n"
-          << "  floor: a C epoll echo server, one loop on its own thread in the bench\n\n";
+          << "  floor: a C epoll echo server, one loop on its own thread in the bench;\n"
+          << "  own floor: the same in a process of its own\n\n";
 
     // Latency: the series interleaved in blocks, so drift hits all alike.
     struct Series
@@ -464,10 +476,13 @@ int main(int argc, char *argv[])
         QList<double> us;
         int failures = 0;
     };
-    FloorKept floorKept(floorPort);
+    FloorKept floorKept(floorPort), ownFloorKept(ownFloorPort);
     std::vector<std::unique_ptr<wire::Channel>> kept;
-    std::vector<Series> fresh{{u"floor"_s, [&] { return floorCall(floorPort, floorFrame); }}};
-    std::vector<Series> reused{{u"floor"_s, [&] { return floorKept.call(floorFrame); }}};
+    std::vector<Series> fresh{
+        {u"floor"_s, [&] { return floorCall(floorPort, floorFrame); }},
+        {u"own floor"_s, [&] { return floorCall(ownFloorPort, floorFrame); }}};
+    std::vector<Series> reused{{u"floor"_s, [&] { return floorKept.call(floorFrame); }},
+                               {u"own floor"_s, [&] { return ownFloorKept.call(floorFrame); }}};
     for (const Target &t : targets) {
         const wire::Endpoint e = t.service->endpoint();
         fresh.push_back({t.name, [e, &echoDef, &echoInputs] {
@@ -495,12 +510,15 @@ int main(int argc, char *argv[])
                         ++s.failures;
                 }
         out() << title << "\n";
-        const double floorP50 = bench::summarize(series.front().us).p50;
+        // The first two are the floors.
+        const double floorP50 = bench::summarize(series[0].us).p50;
+        const double ownFloorP50 = bench::summarize(series[1].us).p50;
         for (const Series &s : series) {
             const bench::Stats st = bench::summarize(s.us);
             out() << "  " << QString(s.name + u':').leftJustified(30) << bench::describe(st);
-            if (&s != &series.front() && floorP50 > 0)
-                out() << "  (p50 x" << QString::number(st.p50 / floorP50, 'f', 2) << " the floor)";
+            if (&s - series.data() >= 2 && floorP50 > 0 && ownFloorP50 > 0)
+                out() << "  (p50 x" << QString::number(st.p50 / floorP50, 'f', 2) << " the floor, x"
+                      << QString::number(st.p50 / ownFloorP50, 'f', 2) << " the own floor)";
             if (s.failures)
                 out() << "  " << s.failures << " failed";
             out() << "\n";
@@ -517,6 +535,9 @@ int main(int argc, char *argv[])
             callers.push_back(
                 std::make_unique<RawCaller>(floorPort, floorFrame, RawCaller::Answer::Frame, keep));
             series.push_back({u"floor"_s, [c = callers.back().get()] { return c->call(); }});
+            callers.push_back(std::make_unique<RawCaller>(ownFloorPort, floorFrame,
+                                                          RawCaller::Answer::Frame, keep));
+            series.push_back({u"own floor"_s, [c = callers.back().get()] { return c->call(); }});
             for (const Target &t : targets) {
                 callers.push_back(std::make_unique<RawCaller>(
                     t.service->endpoint().port, floorFrame, RawCaller::Answer::Frame, keep));

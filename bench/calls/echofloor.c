@@ -5,11 +5,14 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 enum { kMaxEvents = 256, kBufSize = 65536 };
@@ -155,7 +158,8 @@ static void *run(void *unused)
     }
 }
 
-int korvan_echo_floor_start(unsigned short *port)
+/* The listening socket, the epoll set and the stop event, in the globals. */
+static int open_server(unsigned short *port)
 {
     struct epoll_event ev = {.events = EPOLLIN, .data.ptr = &g_listen};
     struct epoll_event stop = {.events = EPOLLIN, .data.ptr = &g_stop};
@@ -178,8 +182,7 @@ int korvan_echo_floor_start(unsigned short *port)
     if (g_epoll < 0 || g_stop < 0)
         goto fail;
     if (epoll_ctl(g_epoll, EPOLL_CTL_ADD, g_listen, &ev) != 0 ||
-        epoll_ctl(g_epoll, EPOLL_CTL_ADD, g_stop, &stop) != 0 ||
-        pthread_create(&g_thread, NULL, run, NULL) != 0)
+        epoll_ctl(g_epoll, EPOLL_CTL_ADD, g_stop, &stop) != 0)
         goto fail;
     return 0;
 fail:
@@ -191,6 +194,48 @@ fail:
         close(g_stop);
     g_listen = g_epoll = g_stop = -1;
     return -1;
+}
+
+int korvan_echo_floor_start(unsigned short *port)
+{
+    if (open_server(port) != 0)
+        return -1;
+    if (pthread_create(&g_thread, NULL, run, NULL) != 0) {
+        close(g_listen);
+        close(g_epoll);
+        close(g_stop);
+        g_listen = g_epoll = g_stop = -1;
+        return -1;
+    }
+    return 0;
+}
+
+int korvan_echo_floor_start_process(unsigned short *port, int *pid)
+{
+    if (g_listen >= 0 || open_server(port) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        run(NULL);
+        _exit(0);
+    }
+    close(g_listen);
+    close(g_epoll);
+    close(g_stop);
+    g_listen = g_epoll = g_stop = -1;
+    if (child < 0)
+        return -1;
+    *pid = (int)child;
+    return 0;
+}
+
+void korvan_echo_floor_stop_process(int pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, NULL, 0);
 }
 
 void korvan_echo_floor_stop(void)

@@ -3,6 +3,7 @@
 // or, when both sides agreed on it, that JSON compressed (see encodeFrame).
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <optional>
 
@@ -45,7 +46,7 @@ public:
 
     explicit FrameDecoder(qint64 limit = kDefaultFrameLimit) : m_limit(limit) {}
 
-    void append(const QByteArray &bytes) { m_buf.append(bytes); }
+    void append(QByteArrayView bytes) { m_buf.append(bytes); }
     // Takes the next whole frame into *payload when there is one.
     Status next(QByteArray *payload);
     // Takes up to max raw bytes that are already buffered.

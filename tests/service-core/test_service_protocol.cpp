@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QThread>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -337,6 +338,34 @@ private slots:
                 QVERIFY2(errorOf(payload).contains(u"parametre"_s), payload.constData());
             else
                 QCOMPARE(resultOf(payload), u"ç%1"_s.arg(i));
+        }
+    }
+
+    // A caller that sends many large calls at once and reads late gets every answer whole and
+    // in order: what the kernel cannot take waits in the service, which reads the caller's next
+    // calls only once it is sent.
+    void answersWaitForASlowReader()
+    {
+        QTcpSocket s;
+        s.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        s.connectToHost(u"127.0.0.1"_s, m_svc->port());
+        QVERIFY(s.waitForConnected(2000));
+        constexpr int kCalls = 64;
+        const QString big(60000, u'x');
+        QByteArray all;
+        for (int i = 0; i < kCalls; ++i)
+            all += echoFrame(u"%1:"_s.arg(i) + big);
+        s.write(all);
+        s.flush();
+        QThread::msleep(500);
+        wire::FrameDecoder d;
+        for (int i = 0; i < kCalls; ++i) {
+            QByteArray payload;
+            while (d.next(&payload) != wire::FrameDecoder::Status::Frame) {
+                QVERIFY2(s.waitForReadyRead(5000), qPrintable(u"answer %1"_s.arg(i)));
+                d.append(s.readAll());
+            }
+            QCOMPARE(resultOf(payload), u"%1:"_s.arg(i) + big);
         }
     }
 

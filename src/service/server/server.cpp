@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "methods/auth.h"
 #include "methods/metrics.h"
+#include "server/link.h"
 #include "server/proxyheader.h"
 #include "store/store.h"
 
@@ -35,8 +36,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Bytes Qt may hold per socket before we take them: the rest waits in the kernel.
+// Bytes Qt may hold per TLS socket before we take them: the rest waits in the kernel.
 constexpr qint64 kSocketReadBuffer = 16 * 1024;
+// The most read from a connection at once. Beyond the frame in hand, a caller's next frames
+// stay in the kernel but for what one read brings along (counted as held, like the frame).
+constexpr qint64 kReadChunk = 16 * 1024;
 // A caller's next frame is not read while more than this of its answers waits
 // to be sent: one who never reads cannot make the service hold its answers.
 constexpr qint64 kWriteBacklog = 256 * 1024;
@@ -260,7 +264,7 @@ struct Server::Connection
 {
     quint64 id = 0;
     ServerLoop *loop = nullptr;
-    QTcpSocket *socket = nullptr;
+    Link *link = nullptr;
     QString address;      // written under the registry lock
     bool counted = false; // in m_perAddress; under the registry lock
     wire::FrameDecoder decoder;
@@ -322,6 +326,9 @@ public:
 
 private:
     void onReadable(Connection *c);
+    // Whether the connection's next bytes are wanted now; when not, its loop is told again
+    // once they are (the answer written, the budget freed, the call done).
+    bool mayRead(const Connection *c) const;
     bool takeProxyHeader(Connection *c);
     bool admit(Connection *c, const QString &address);
     void dispose(Connection *evicted);
@@ -338,6 +345,7 @@ private:
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<QTimer> m_sweeper;
     QHash<quint64, Connection *> m_connections;
+    std::unique_ptr<char[]> m_readBuffer{new char[kReadChunk]};
 };
 
 Server::Server(ServerOptions options, QObject *parent)
@@ -571,7 +579,7 @@ void ServerLoop::beginStop()
             continue;
         // What is still being written goes out first.
         c->markClosing();
-        c->socket->disconnectFromHost();
+        c->link->close();
     }
 }
 
@@ -614,20 +622,29 @@ bool ServerLoop::admit(Connection *c, const QString &address)
 
 void ServerLoop::accept(qintptr socketDescriptor)
 {
-    const std::optional<QSslConfiguration> tls = m_server.tlsConfiguration();
-    QSslSocket *ssl = tls ? new QSslSocket(this) : nullptr;
-    QTcpSocket *socket = ssl ? ssl : new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(socketDescriptor)) {
-        delete socket;
-        return;
+    // Plain connections are served on their descriptor; TLS ones through Qt's socket.
+    Link *link = nullptr;
+    if (const std::optional<QSslConfiguration> tls = m_server.tlsConfiguration()) {
+        auto *ssl = new QSslSocket;
+        if (!ssl->setSocketDescriptor(socketDescriptor)) {
+            delete ssl;
+            return;
+        }
+        // Each connection keeps the certificate it began with; a reload serves the next ones.
+        ssl->setSslConfiguration(*tls);
+        ssl->setReadBufferSize(kSocketReadBuffer);
+        link = new SocketLink(ssl, this);
+    } else {
+        link = new PlainLink(int(socketDescriptor), this);
     }
+    const QHostAddress peer = link->peerAddress();
     // A balancer's connection is counted under the caller's address once its header names it.
-    const bool fromProxy = inSubnets(socket->peerAddress(), m_options.proxyFrom);
-    const QString address = socket->peerAddress().toString();
+    const bool fromProxy = inSubnets(peer, m_options.proxyFrom);
+    const QString address = peer.toString();
     auto *c = new Connection;
     c->id = ++m_server.m_nextId;
     c->loop = this;
-    c->socket = socket;
+    c->link = link;
     c->address = address;
     c->lastActivityMs = now();
     // The first frame (and a balancer's header) is due within the deadline from the connection on.
@@ -665,56 +682,46 @@ void ServerLoop::accept(qintptr socketDescriptor)
         delete c;
         metrics::refused(metrics::Refusal::Busy);
         // A TLS caller could not read a plain answer: it is only closed.
-        if (!ssl)
-            socket->write(failureFrame(QString::fromUtf16(kBusy)));
-        socket->disconnectFromHost();
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(2000, socket, &QObject::deleteLater);
+        link->setEvents({{}, {}, [link] { link->deleteLater(); }});
+        if (!link->isTls())
+            link->write(failureFrame(QString::fromUtf16(kBusy)));
+        link->close();
+        QTimer::singleShot(2000, link, &QObject::deleteLater);
         return;
     }
     c->decoder = wire::FrameDecoder(m_options.frameLimit);
     m_connections.insert(c->id, c);
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket->setReadBufferSize(kSocketReadBuffer);
-    if (ssl) {
-        // Each connection keeps the certificate it began with; a reload serves the next ones.
-        ssl->setSslConfiguration(*tls);
-        // Behind a balancer its PROXY header comes first, in clear.
-        if (!c->awaitsProxyHeader)
-            ssl->startServerEncryption();
-    }
+    // Behind a balancer its PROXY header comes first, in clear.
+    if (!c->awaitsProxyHeader)
+        link->startTls();
     const quint64 id = c->id;
-    connect(socket, &QTcpSocket::readyRead, this, [this, id] {
+    Link::Events events;
+    events.readable = [this, id] {
         if (Connection *c = m_connections.value(id))
             onReadable(c);
-    });
-    connect(socket, &QTcpSocket::bytesWritten, this, [this, id] {
+    };
+    events.written = [this, id] {
         Connection *c = m_connections.value(id);
         if (!c)
             return;
         c->lastActivityMs = now();
-        if (!c->busy() && !c->closing() && c->socket->bytesToWrite() <= kWriteBacklog)
+        if (!c->busy() && !c->closing() && c->link->bytesToWrite() <= kWriteBacklog)
             onReadable(c);
-    });
-    // Queued: a socket may report its end from inside a write, with the connection in use.
-    connect(
-        socket, &QTcpSocket::disconnected, this,
-        [this, id] {
-            if (Connection *c = m_connections.value(id)) {
-                // A call still running answers into the void; its connection goes now.
-                drop(c);
-            }
-        },
-        Qt::QueuedConnection);
-    if (socket->bytesAvailable() > 0)
-        onReadable(c);
+    };
+    events.closed = [this, id] {
+        if (Connection *c = m_connections.value(id)) {
+            // A call still running answers into the void; its connection goes now.
+            drop(c);
+        }
+    };
+    link->setEvents(std::move(events));
 }
 
 // Reads a balancer's header off the start of the connection; false while it is not whole, or
 // when the connection was refused for it.
 bool ServerLoop::takeProxyHeader(Connection *c)
 {
-    const ProxyHeader h = readProxyHeader(c->socket->peek(kProxyHeaderPeek));
+    const ProxyHeader h = readProxyHeader(c->link->peek(kProxyHeaderPeek));
     if (h.status == ProxyHeader::Status::NeedMore)
         return false; // the frame deadline bounds the wait
     if (h.status == ProxyHeader::Status::Invalid) {
@@ -723,31 +730,51 @@ bool ServerLoop::takeProxyHeader(Connection *c)
         refuse(c, u"Geçersiz bağlantı başlığı"_s);
         return false;
     }
-    c->socket->skip(h.length);
+    c->link->skip(h.length);
     c->awaitsProxyHeader = false;
     c->lastActivityMs = now();
     if (!admit(c, h.address.isNull() ? c->address : h.address))
         return false;
-    if (auto *ssl = qobject_cast<QSslSocket *>(c->socket)) {
-        // The rest, already read or not, is the TLS handshake; data comes once it is done.
-        ssl->startServerEncryption();
-        return false;
-    }
-    return true;
+    // On TLS the rest, already read or not, is the handshake; data comes once it is done.
+    return !c->link->startTls();
 }
 
 void ServerLoop::onReadable(Connection *c)
 {
-    if (c->reading || m_server.m_stopping.load() || c->closing() || c->busy() ||
-        c->socket->bytesToWrite() > kWriteBacklog)
+    if (c->reading)
+        return;
+    if (!mayRead(c)) {
+        c->link->setReading(false);
         return; // the rest waits until the answer is out
+    }
     if (c->awaitsProxyHeader && !takeProxyHeader(c))
         return;
     c->reading = true;
     int answered = 0;
+    bool drained = false; // the kernel had no more than the last read took
+    bool ended = false;
     for (;;) {
-        const qint64 avail = c->socket->bytesAvailable();
-        if (avail <= 0)
+        // Whole frames already read go first.
+        const qsizetype before = c->decoder.buffered();
+        if (before > 0)
+            take(c);
+        if (!mayRead(c))
+            break;
+        if (c->decoder.buffered() < before) {
+            if (++answered >= kInlineBurst) {
+                // Answered on the loop several times in a row: the others get their turn first.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, id = c->id] {
+                        if (Connection *c = m_connections.value(id))
+                            onReadable(c);
+                    },
+                    Qt::QueuedConnection);
+                break;
+            }
+            continue;
+        }
+        if (drained)
             break;
         const qint64 room = m_options.inFlightLimit - m_server.m_inFlight.load();
         if (room <= 0) {
@@ -756,41 +783,36 @@ void ServerLoop::onReadable(Connection *c)
             m_server.m_starved = true;
             break;
         }
-        // Take at most what the current frame still needs, so a caller's next
-        // frames stay in the kernel until this one is answered.
-        qint64 want = 4 - c->decoder.buffered();
-        const qint64 len = c->decoder.announcedLength();
-        if (len >= 0)
-            want = 4 + len - c->decoder.buffered();
-        if (want <= 0)
-            break;
-        const QByteArray bytes = c->socket->read(qMin(qMin(avail, room), want));
-        if (bytes.isEmpty())
-            break;
-        if (c->frameStartMs < 0)
-            c->frameStartMs = now();
-        c->decoder.append(bytes);
-        c->accounted += bytes.size();
-        m_server.m_inFlight += bytes.size();
-        c->lastActivityMs = now();
-        const qsizetype before = c->decoder.buffered();
-        take(c);
-        if (c->closing() || c->busy() || m_server.m_stopping.load() ||
-            c->socket->bytesToWrite() > kWriteBacklog)
-            break;
-        if (c->decoder.buffered() < before && ++answered >= kInlineBurst) {
-            // Answered on the loop several times in a row: the others get their turn first.
-            QMetaObject::invokeMethod(
-                this,
-                [this, id = c->id] {
-                    if (Connection *c = m_connections.value(id))
-                        onReadable(c);
-                },
-                Qt::QueuedConnection);
+        const qint64 want = qMin(room, kReadChunk);
+        const qint64 n = c->link->read(m_readBuffer.get(), want);
+        if (n < 0) {
+            ended = true;
             break;
         }
+        if (n == 0)
+            break;
+        drained = n < want;
+        const qint64 t = now();
+        if (c->frameStartMs < 0)
+            c->frameStartMs = t;
+        c->decoder.append(QByteArrayView(m_readBuffer.get(), n));
+        c->accounted += n;
+        m_server.m_inFlight += n;
+        c->lastActivityMs = t;
     }
     c->reading = false;
+    if (ended) {
+        // Its end is reported by the link; reading stops now.
+        c->link->setReading(false);
+        return;
+    }
+    c->link->setReading(mayRead(c));
+}
+
+bool ServerLoop::mayRead(const Connection *c) const
+{
+    return !m_server.m_stopping.load() && !c->closing() && !c->busy() && !c->starved &&
+           c->link->bytesToWrite() <= kWriteBacklog;
 }
 
 void ServerLoop::take(Connection *c)
@@ -829,8 +851,8 @@ void ServerLoop::refuse(Connection *c, const QString &message)
     m_server.m_inFlight -= c->accounted;
     c->accounted = 0;
     c->decoder = wire::FrameDecoder(0);
-    c->socket->write(failureFrame(message));
-    c->socket->disconnectFromHost();
+    c->link->write(failureFrame(message));
+    c->link->close();
     m_server.resumeStarved(this);
 }
 
@@ -839,7 +861,7 @@ void ServerLoop::sendBusy(Connection *c, qint64 held)
     metrics::refused(metrics::Refusal::Busy);
     c->accounted -= held;
     m_server.m_inFlight -= held;
-    c->socket->write(failureFrame(QString::fromUtf16(kBusy)));
+    c->link->write(failureFrame(QString::fromUtf16(kBusy)));
     m_server.resumeStarved(this);
 }
 
@@ -899,23 +921,19 @@ void ServerLoop::finishCall(quint64 id, const CallOutcome &outcome, qint64 held,
         c->state = State::Idle;
         c->trusted = c->trusted || outcome.authenticated;
         c->lastActivityMs = now();
-        c->socket->write(outcome.reply);
+        // Out at once; what the write reports is not acted on from inside it.
+        const bool reading = c->reading;
+        c->reading = true;
+        c->link->write(outcome.reply);
+        c->reading = reading;
         if (m_server.m_stopping.load()) {
             c->markClosing();
-            c->socket->disconnectFromHost();
+            c->link->close();
         } else if (pooled) {
-            if (c->decoder.buffered() > 0)
-                take(c);
-            if (!c->busy() && !c->closing())
-                onReadable(c);
-        } else {
-            // Answered on the loop: out at once, and the reading that made the call goes on
-            // (not from inside the write).
-            const bool reading = c->reading;
-            c->reading = true;
-            c->socket->flush();
-            c->reading = reading;
+            // The next frame, already read or still in the kernel.
+            onReadable(c);
         }
+        // Answered on the loop: the reading that made the call goes on.
     }
     m_server.resumeStarved(this);
 }
@@ -940,9 +958,9 @@ void ServerLoop::drop(Connection *c)
     m_server.forget(c);
     m_server.m_inFlight -= c->accounted;
     c->accounted = 0;
-    c->socket->disconnect(this);
-    c->socket->abort();
-    c->socket->deleteLater();
+    c->link->setEvents({});
+    c->link->abort();
+    c->link->deleteLater();
     delete c;
     m_server.resumeStarved(this);
 }
@@ -955,8 +973,7 @@ void ServerLoop::sweep()
         if (c->state.load() == State::Evicted) {
             gone.append(c);
         } else if (c->closing()) {
-            if (c->socket->state() == QAbstractSocket::UnconnectedState ||
-                t - c->lastActivityMs > 2000)
+            if (!c->link->isOpen() || t - c->lastActivityMs > 2000)
                 gone.append(c);
         } else if (c->busy()) {
             continue;

@@ -2,7 +2,8 @@
 // The order port. Connections are served by a few event loops (one per CPU core by default),
 // each a thread with its own listening socket on the port (SO_REUSEPORT: the kernel spreads
 // new connections over them) and the connections it accepted, read through events: a
-// connection that has not sent a whole frame holds no thread. A whole frame that needs no
+// connection that has not sent a whole frame holds no thread. Plain connections are read and
+// written on their descriptors, TLS ones through Qt's socket (link.h). A whole frame that needs no
 // database, or only a short read (Dispatcher::runsInline), is answered on its loop at once;
 // every other call goes to the bounded worker pool, and its answer is written back on the
 // connection's loop. Any number of calls per connection.
