@@ -343,12 +343,18 @@ private slots:
 
     // A caller that sends many large calls at once and reads late gets every answer whole and
     // in order: what the kernel cannot take waits in the service, which reads the caller's next
-    // calls only once it is sent.
+    // calls only once it is sent. Meanwhile another caller on the same event loop is answered.
     void answersWaitForASlowReader()
     {
+        test::ServiceProcess svc(test::ServiceOptions{
+            .seed = false,
+            .web = false,
+            .extraArgs = {u"--loops"_s, u"1"_s, u"--frame-limit"_s, u"65536"_s}});
+        QString err;
+        QVERIFY2(svc.start(&err), qPrintable(err));
         QTcpSocket s;
         s.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-        s.connectToHost(u"127.0.0.1"_s, m_svc->port());
+        s.connectToHost(u"127.0.0.1"_s, svc.port());
         QVERIFY(s.waitForConnected(2000));
         constexpr int kCalls = 64;
         const QString big(60000, u'x');
@@ -358,6 +364,10 @@ private slots:
         s.write(all);
         s.flush();
         QThread::msleep(500);
+        QTcpSocket other;
+        other.connectToHost(u"127.0.0.1"_s, svc.port());
+        QVERIFY(other.waitForConnected(2000));
+        QCOMPARE(resultOf(rawExchange(other, echoFrame(u"yanında"_s))), u"yanında"_s);
         wire::FrameDecoder d;
         for (int i = 0; i < kCalls; ++i) {
             QByteArray payload;

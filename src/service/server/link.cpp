@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -36,6 +37,14 @@ void Link::reportClosed()
 
 PlainLink::PlainLink(int fd, QObject *parent) : Link(parent), m_fd(fd)
 {
+    // The listener hands over descriptors as accept() made them, blocking: a read with nothing
+    // there, or an answer larger than the socket's buffer, would stop the whole loop.
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
     const int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);

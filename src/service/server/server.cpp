@@ -636,6 +636,10 @@ void ServerLoop::accept(qintptr socketDescriptor)
         link = new SocketLink(ssl, this);
     } else {
         link = new PlainLink(int(socketDescriptor), this);
+        if (!link->isOpen()) {
+            delete link;
+            return;
+        }
     }
     const QHostAddress peer = link->peerAddress();
     // A balancer's connection is counted under the caller's address once its header names it.
