@@ -21,6 +21,7 @@
 #include "catalogue/urungirisi.h"
 #include "catalogue/urunlistesi.h"
 #include "config.h"
+#include "relay.h"
 #include "remote/proxy.h"
 #include "serviceprocess.h"
 #include "widgets/asyncresim.h"
@@ -931,6 +932,34 @@ private slots:
         QVERIFY(w->katalog().sepetSayfasi->SepetYenile());
         QCOMPARE(sepet.recordCount(), n);
         QVERIFY(mesajlar.mesajlar.isEmpty());
+    }
+
+    // A service of an older kind, which does not know the search with the screen's columns:
+    // the list asks it once, then for the whole table, and shows the same rows. (Last here: the
+    // program remembers it for the rest of its run.)
+    void eskiHizmetteArama()
+    {
+        auto w = pencere(*m_servis, u"DEMO-BAYI-01"_s, u"bayi1"_s);
+        QVERIFY(w && w->girisYapildi());
+        MesajKaydi mesajlar;
+        DataSet &stok = w->katalog().stokListesi->stok();
+        QVERIFY(ara(*w, u"fren"_s));
+        const int n = stok.recordCount();
+        QVERIFY(n > 0);
+        QVERIFY(stok.columnIndex(u"ALTGRUP") < 0);
+
+        korvan::test::Relay eski(m_servis->port(),
+                                 {.from = "\"StokAraGetirKisa\"", .to = "\"StokAraGetirKisX\""});
+        const quint16 asil = w->bagc().port();
+        w->bagc().setPort(eski.port());
+        QVERIFY(ara(*w, u"fren"_s));
+        QCOMPARE(stok.recordCount(), n);
+        QVERIFY(stok.columnIndex(u"ALTGRUP") >= 0);
+        QVERIFY(ara(*w, u"balata"_s));
+        QVERIFY(stok.recordCount() > 0);
+        w->bagc().setPort(asil);
+        QCOMPARE(eski.rewritten(), 1);
+        QVERIFY2(mesajlar.mesajlar.isEmpty(), qPrintable(mesajlar.metinler().join(u'|')));
     }
 };
 

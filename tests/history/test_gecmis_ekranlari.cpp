@@ -9,7 +9,6 @@
 #include "catalogue/katalog.h"
 #include "catalogue/parakutusu.h"
 #include "catalogue/stoklistesi.h"
-#include "cuttingproxy.h"
 #include "history/ayrintifatura.h"
 #include "history/ayrintisiparis.h"
 #include "history/ayrintitahsilat.h"
@@ -24,6 +23,7 @@
 #include "history/siparisdipi.h"
 #include "history/tumsiparisler.h"
 #include "platform/platform.h"
+#include "relay.h"
 #include "remote/proxy.h"
 #include "serviceprocess.h"
 #include "widgets/grid.h"
@@ -625,7 +625,7 @@ void TestGecmisEkranlari::makbuzIndir()
     // The stream broken off before its end: the earlier receipt stays, nothing is opened, and
     // the user is told the file did not arrive and may be fetched again.
     {
-        korvan::test::CuttingProxy kesen(m_servis->port());
+        korvan::test::Relay kesen(m_servis->port(), {.heldBack = 64});
         const quint16 asil = w->bagc().port();
         w->bagc().setPort(kesen.port());
         m_kabuk->acilanlar.clear();

@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "channel.h"
+#include "servicefixture.h"
 #include "serviceprocess.h"
 
 #include <QProcess>
@@ -384,7 +385,8 @@ void TestServiceOperations::metricsCountCallsAndRefusals()
 QTEST_GUILESS_MAIN(TestServiceOperations)
 // On PostgreSQL a stock search costs two round trips once its statements are prepared on the
 // connection: the caller is taken from the service's short memory of tokens and confirmed in the
-// search's first statement, with the row cap, the discounts and the pilot count.
+// search's first statement, with the row cap, the discounts and the pilot count, and for a
+// representative whether the customer is his.
 void TestServiceOperations::searchMakesTwoRoundTrips()
 {
     const quint16 admin = ServiceProcess::freePort();
@@ -392,28 +394,38 @@ void TestServiceOperations::searchMakesTwoRoundTrips()
         {.items = 200, .web = false, .extraArgs = {u"--admin-port"_s, QString::number(admin)}});
     QString error;
     QVERIFY2(service.start(&error), qPrintable(error));
-    const auto s = TestSession::login(service.endpoint(), u"DEMO-BAYI-01"_s, u"bayi1"_s, u"1234"_s);
-    const auto rowsOf = [&](const QString &text) {
-        const wire::CallOutcome o = s.call(u"StokAraGetir"_s, {text, s.session});
-        return o.values.last().toObject().value(u"rows"_s).toArray();
-    };
-    const QJsonArray first = rowsOf(u"FREN"_s);
-    QVERIFY(!first.isEmpty());
+    const auto dealer =
+        TestSession::login(service.endpoint(), u"DEMO-BAYI-01"_s, u"bayi1"_s, u"1234"_s);
+    const auto rep =
+        TestSession::login(service.endpoint(), u"DEMO-TEMSILCI-01"_s, u"temsilci1"_s, u"1234"_s);
+    const wire::Table customers =
+        tableOf(rep.call(u"CariListesi"_s, {ServiceFixture::record(rep), QString(), 0}));
+    QVERIFY(customers.rowCount() > 1);
+    const int repsCustomer = customers.value(1, u"CARINO"_s).toInt();
 
     const QByteArray trips = R"(korvan_database_round_trips_total{method="StokAraGetir"})";
     const QByteArray preparations = R"(korvan_database_preparations_total{method="StokAraGetir"})";
-    const QByteArray before = httpGet(admin, "/metrics").body;
-    constexpr int kCalls = 6;
-    for (int i = 0; i < kCalls; ++i)
-        QCOMPARE(rowsOf(u"FREN"_s), first);
-    const QByteArray after = httpGet(admin, "/metrics").body;
-    const double made = sample(after, trips) - sample(before, trips);
-    const double prepared = sample(after, preparations) - sample(before, preparations);
-    if (isPostgres(service)) {
-        QVERIFY2(made - prepared <= 2.0 * kCalls, after.constData());
-        QVERIFY2(made >= 2.0 * kCalls, after.constData()); // the count is not asleep
-    } else {
-        QCOMPARE(made, 0.0);
+    for (const auto &[s, record] : {std::pair{dealer, ServiceFixture::record(dealer)},
+                                    std::pair{rep, ServiceFixture::record(rep, repsCustomer)}}) {
+        const auto rowsOf = [&](const QString &text) {
+            const wire::CallOutcome o = s.call(u"StokAraGetir"_s, {text, record});
+            return o.values.last().toObject().value(u"rows"_s).toArray();
+        };
+        const QJsonArray first = rowsOf(u"FREN"_s);
+        QVERIFY(!first.isEmpty());
+        const QByteArray before = httpGet(admin, "/metrics").body;
+        constexpr int kCalls = 6;
+        for (int i = 0; i < kCalls; ++i)
+            QCOMPARE(rowsOf(u"FREN"_s), first);
+        const QByteArray after = httpGet(admin, "/metrics").body;
+        const double made = sample(after, trips) - sample(before, trips);
+        const double prepared = sample(after, preparations) - sample(before, preparations);
+        if (isPostgres(service)) {
+            QVERIFY2(made - prepared <= 2.0 * kCalls, after.constData());
+            QVERIFY2(made >= 2.0 * kCalls, after.constData()); // the count is not asleep
+        } else {
+            QCOMPARE(made, 0.0);
+        }
     }
 }
 

@@ -169,6 +169,10 @@ private slots:
             << kRepUser << u"OncekiSiparisler"_s << kRepsSecond << true;
         QTest::newRow("representative, another rep's customer")
             << kRepUser << u"SepetVer2"_s << kOtherCustomer << false;
+        QTest::newRow("representative, search for his customer")
+            << kRepUser << u"StokAraGetir"_s << kRepsSecond << true;
+        QTest::newRow("representative, search for another rep's customer")
+            << kRepUser << u"StokAraGetir"_s << kOtherCustomer << false;
         QTest::newRow("representative, new items of another rep's customer")
             << kRepUser << u"YenilerVer2"_s << kOtherCustomer << false;
     }

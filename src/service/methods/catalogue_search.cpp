@@ -277,23 +277,34 @@ QByteArray searchTableText(const QString &rawText, const CallContext &ctx, int c
     // customer's discounts and the pilot count come in one statement, read afresh on every call,
     // and with them, for a caller from memory, the session's row, so that a session ended or a
     // password changed a moment ago (by any process, or in the database itself) is seen at once.
+    // A representative's customer is looked up there too.
     const SearchSql pilot = pilotSql(rawText, Dialect::Postgres);
     const bool confirm = !ctx.sessionConfirmed();
     const auth::SessionCheck check =
         confirm ? auth::sessionCheck(ctx.caller()) : auth::SessionCheck{};
-    const auto row = firstRow(u"SELECT (SELECT value FROM settings WHERE name = 'search_limit'), "
-                              "c.discount1, c.discount2, c.discount3, c.discount4, "_s +
-                                  (pilot.sql.isEmpty() ? u"0"_s : u"("_s + pilot.sql + u')') +
-                                  (confirm ? u", "_s + check.columnsSql : QString()) +
-                                  u" FROM (SELECT 1) one LEFT JOIN customers c ON c.carino = ?"_s +
-                                  check.joinsSql,
-                              pilot.binds + QVariantList{carino} + check.binds);
+    const bool customerCheck = carino != 0 && ctx.customerCheckPending(carino);
+    QVariantList binds = pilot.binds;
+    if (customerCheck)
+        binds << ctx.caller().userId;
+    binds << carino << check.binds;
+    const auto row = firstRow(
+        u"SELECT (SELECT value FROM settings WHERE name = 'search_limit'), "
+        "c.discount1, c.discount2, c.discount3, c.discount4, "_s +
+            (pilot.sql.isEmpty() ? u"0"_s : u"("_s + pilot.sql + u')') +
+            (customerCheck ? u", EXISTS (SELECT 1 FROM users r WHERE r.id = ? AND "
+                             "r.rep_id IS NOT NULL AND r.rep_id = c.rep_id)"_s
+                           : QString()) +
+            (confirm ? u", "_s + check.columnsSql : QString()) +
+            u" FROM (SELECT 1) one LEFT JOIN customers c ON c.carino = ?"_s + check.joinsSql,
+        binds);
     if (!row)
         throw InternalError(u"search settings not read"_s);
     if (confirm) {
-        auth::confirmSession(ctx.caller(), *row, 6);
+        auth::confirmSession(ctx.caller(), *row, customerCheck ? 7 : 6);
         ctx.markSessionConfirmed();
     }
+    if (customerCheck)
+        ctx.confirmCustomer(carino, row->at(6).toBool());
     CustomerTerms terms;
     terms.carino = carino;
     terms.campaigns = ctx.caller().userType != 4;

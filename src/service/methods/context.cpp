@@ -4,6 +4,8 @@
 
 #include <QJsonDocument>
 
+#include <utility>
+
 namespace korvan::service {
 
 using namespace Qt::StringLiterals;
@@ -157,11 +159,72 @@ QSet<int> CallContext::allowedCustomers() const
     return s;
 }
 
+void CallContext::refuseCustomer(int carino)
+{
+    throw ServiceError(u"Bu cari hesabın bilgilerine erişim yetkiniz yok (cari %1)"_s.arg(carino));
+}
+
 void CallContext::requireCustomer(int carino) const
 {
-    if (!allowedCustomers().contains(carino))
-        throw ServiceError(
-            u"Bu cari hesabın bilgilerine erişim yetkiniz yok (cari %1)"_s.arg(carino));
+    if (!mayServe(carino))
+        refuseCustomer(carino);
+}
+
+void CallContext::requireCustomerOrNote(int carino) const
+{
+    if (const std::optional<bool> known = mayServeKnown(carino)) {
+        if (!*known)
+            refuseCustomer(carino);
+    } else if (m_customerCheckByHandler) {
+        m_pendingCustomers.insert(carino);
+    } else {
+        requireCustomer(carino);
+    }
+}
+
+void CallContext::confirmCustomer(int carino, bool allowed) const
+{
+    if (!m_pendingCustomers.remove(carino))
+        return;
+    if (!allowed)
+        refuseCustomer(carino);
+    m_servable.insert(carino);
+}
+
+void CallContext::settleCustomerChecks() const
+{
+    const QSet<int> pending = std::exchange(m_pendingCustomers, {});
+    for (int carino : pending)
+        requireCustomer(carino);
+}
+
+std::optional<bool> CallContext::mayServeKnown(int carino) const
+{
+    if (m_allowed)
+        return m_allowed->contains(carino);
+    if (!m_caller.authenticated)
+        return false;
+    if (carino > 0 && carino == m_caller.ownCustomer)
+        return true;
+    if (m_caller.userType != 1 && m_caller.userType != 2)
+        return false;
+    if (m_servable.contains(carino))
+        return true;
+    return std::nullopt;
+}
+
+bool CallContext::mayServe(int carino) const
+{
+    if (const std::optional<bool> known = mayServeKnown(carino))
+        return *known;
+    // One customer asked about: a representative of 20,000 customers is not read whole.
+    const bool ok = scalar(u"SELECT count(*) FROM customers c JOIN users u ON u.rep_id = c.rep_id "
+                           "WHERE u.id = ? AND u.rep_id IS NOT NULL AND c.carino = ?"_s,
+                           {m_caller.userId, carino}, 0)
+                        .toInt() > 0;
+    if (ok)
+        m_servable.insert(carino);
+    return ok;
 }
 
 } // namespace korvan::service

@@ -66,6 +66,16 @@ public:
 
     // Throws ServiceError unless the caller may read or change this customer's data.
     void requireCustomer(int carino) const;
+    // As requireCustomer, but where it would take a statement of its own, and the handler may
+    // look it up in its own first statement (allowCustomerCheckByHandler), it is only noted:
+    // the handler confirms it (customerCheckPending, confirmCustomer) or the dispatcher makes
+    // it after the handler (settleCustomerChecks), before any answer leaves.
+    void requireCustomerOrNote(int carino) const;
+    void allowCustomerCheckByHandler() { m_customerCheckByHandler = true; }
+    bool customerCheckPending(int carino) const { return m_pendingCustomers.contains(carino); }
+    // The handler's finding for a noted customer: throws as requireCustomer when not allowed.
+    void confirmCustomer(int carino, bool allowed) const;
+    void settleCustomerChecks() const;
     // Customers the caller may work for (a dealer its own, a representative its customers).
     QSet<int> allowedCustomers() const;
 
@@ -79,6 +89,10 @@ public:
 
 private:
     QJsonArray outputs() const; // the output parameters in order
+    // Whether the caller may serve the customer: nullopt when only the database can tell.
+    std::optional<bool> mayServeKnown(int carino) const;
+    bool mayServe(int carino) const;
+    [[noreturn]] static void refuseCustomer(int carino);
 
     const wire::MethodDef &m_def;
     QJsonArray m_inputs;
@@ -92,6 +106,9 @@ private:
     QString m_authToken;
     QString m_origin;
     mutable std::optional<QSet<int>> m_allowed;
+    mutable QSet<int> m_servable; // customers found allowed one by one
+    mutable QSet<int> m_pendingCustomers;
+    bool m_customerCheckByHandler = false;
     mutable bool m_sessionConfirmed = false;
 };
 

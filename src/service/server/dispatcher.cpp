@@ -179,7 +179,7 @@ void checkAccess(const CallContext &ctx)
             if (carino == 0 && (ctx.method().name == u"SiparisAytintisiDip"_s ||
                                 ctx.method().name == u"RaporGetir"_s))
                 continue;
-            ctx.requireCustomer(carino);
+            ctx.requireCustomerOrNote(carino);
         } else if (isGiverParam(p.name)) {
             if (v.toInt() != c.userId)
                 throw ServiceError(u"İşlemi yapan kullanıcı oturumdaki kullanıcı değil"_s);
@@ -187,7 +187,7 @@ void checkAccess(const CallContext &ctx)
                    v.isObject()) {
             const auto rec = ctx.record<wire::TSonucBilgisi>(p.name);
             if (rec.CARINO() != 0)
-                ctx.requireCustomer(rec.CARINO());
+                ctx.requireCustomerOrNote(rec.CARINO());
             if (rec.Sirano() != 0 && rec.Sirano() != c.userId)
                 throw ServiceError(u"Oturum bilgisi bu kullanıcıya ait değil"_s);
         }
@@ -258,6 +258,9 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
             return DispatchResult{wire::Response::failure(QString::fromUtf16(wire::kSessionEnded)),
                                   {}};
         };
+        // The handler's first statement confirms the session and the customer it serves.
+        const bool confirmedByHandler =
+            m_registry.confirmsSession(def->name) && Store::dialect() == Dialect::Postgres;
         Caller caller;
         const auto readCallerAfresh = [&] {
             auth::forgetSession(caller.sessionId);
@@ -271,7 +274,7 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
             // the caller as lately found; should it find the session changed, or fail in any
             // way, the call runs again with the caller read afresh (below).
             std::optional<Caller> c;
-            if (m_registry.confirmsSession(def->name) && Store::dialect() == Dialect::Postgres)
+            if (confirmedByHandler)
                 c = auth::rememberedCaller(request.auth, request.computer);
             if (!c)
                 c = auth::callerFromToken(request.auth, request.computer);
@@ -315,11 +318,14 @@ DispatchResult Dispatcher::dispatch(const wire::Request &request, const CallOrig
                 std::optional<CallScope> scope;
                 if (!own)
                     scope.emplace(writer ? CallScope::Mode::Writer : CallScope::Mode::Reader);
+                if (confirmedByHandler)
+                    ctx.allowCustomerCheckByHandler();
                 if (caller.authenticated)
                     checkAccess(ctx);
                 (*h)(ctx);
                 if (!ctx.sessionConfirmed())
                     throw auth::SessionUnconfirmed{};
+                ctx.settleCustomerChecks();
                 if (scope)
                     scope->commit();
                 if (ctx.hasTextResult())

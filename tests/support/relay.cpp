@@ -1,6 +1,7 @@
-#include "cuttingproxy.h"
+#include "relay.h"
 
 #include <QByteArray>
+#include <QtEndian>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -42,9 +43,10 @@ bool writeAll(int fd, const char *p, qsizetype n)
 
 } // namespace
 
-CuttingProxy::CuttingProxy(quint16 targetPort, int heldBack)
-    : m_target(targetPort), m_heldBack(heldBack)
+Relay::Relay(quint16 targetPort, RelayOptions options)
+    : m_target(targetPort), m_options(std::move(options))
 {
+    Q_ASSERT(m_options.from.size() == m_options.to.size());
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -59,15 +61,17 @@ CuttingProxy::CuttingProxy(quint16 targetPort, int heldBack)
     m_thread = std::thread([this] { run(); });
 }
 
-CuttingProxy::~CuttingProxy()
+Relay::~Relay()
 {
     m_stop = true;
     ::shutdown(m_listen, SHUT_RDWR);
     ::close(m_listen);
     m_thread.join();
+    for (std::thread &t : m_relays)
+        t.join();
 }
 
-void CuttingProxy::run()
+void Relay::run()
 {
     while (!m_stop) {
         pollfd p{m_listen, POLLIN, 0};
@@ -77,18 +81,39 @@ void CuttingProxy::run()
         if (client < 0)
             continue;
         ++m_connections;
-        // One connection at a time is all a test needs.
-        relay(client);
-        ::close(client);
+        const std::lock_guard l(m_mutex);
+        m_relays.emplace_back([this, client] {
+            relay(client);
+            ::close(client);
+        });
     }
 }
 
-void CuttingProxy::relay(int client)
+// Sends the whole request frames of pending, each with `from` replaced; the rest waits.
+bool Relay::passRequests(QByteArray &pending, int service)
+{
+    while (pending.size() >= 4) {
+        const qsizetype whole = 4 + qFromBigEndian<quint32>(pending.constData());
+        if (pending.size() < whole)
+            break;
+        QByteArray frame = pending.left(whole);
+        pending.remove(0, whole);
+        if (frame.contains(m_options.from)) {
+            frame.replace(m_options.from, m_options.to);
+            ++m_rewritten;
+        }
+        if (!writeAll(service, frame.constData(), frame.size()))
+            return false;
+    }
+    return true;
+}
+
+void Relay::relay(int client)
 {
     const int service = connectTo(m_target);
     if (service < 0)
         return;
-    QByteArray held;
+    QByteArray held, requests;
     char buf[16384];
     for (;;) {
         pollfd p[2] = {{client, POLLIN, 0}, {service, POLLIN, 0}};
@@ -102,15 +127,23 @@ void CuttingProxy::relay(int client)
         }
         if (p[0].revents) {
             const ssize_t r = ::recv(client, buf, sizeof buf, 0);
-            if (r <= 0 || !writeAll(service, buf, r))
+            if (r <= 0)
                 break;
+            if (m_options.from.isEmpty()) {
+                if (!writeAll(service, buf, r))
+                    break;
+            } else {
+                requests.append(buf, r);
+                if (!passRequests(requests, service))
+                    break;
+            }
         }
         if (p[1].revents) {
             const ssize_t r = ::recv(service, buf, sizeof buf, 0);
             if (r <= 0)
                 break;
             held.append(buf, r);
-            const qsizetype pass = held.size() - m_heldBack;
+            const qsizetype pass = held.size() - m_options.heldBack;
             if (pass > 0) {
                 if (!writeAll(client, held.constData(), pass))
                     break;
