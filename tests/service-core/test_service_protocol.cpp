@@ -88,17 +88,22 @@ class TestServiceProtocol : public QObject
         return h;
     }
 
+    // A service of the test's own, without data or web host, started with these options.
+    static std::unique_ptr<test::ServiceProcess> ownService(const QStringList &options)
+    {
+        auto svc = std::make_unique<test::ServiceProcess>(
+            test::ServiceOptions{.seed = false, .web = false, .extraArgs = options});
+        QString err;
+        if (!svc->start(&err))
+            qFatal("%s", qPrintable(err));
+        return svc;
+    }
+
     test::ServiceProcess &balanced()
     {
-        if (!m_balanced) {
-            m_balanced = std::make_unique<test::ServiceProcess>(test::ServiceOptions{
-                .seed = false,
-                .web = false,
-                .extraArgs = {u"--proxy-from"_s, u"127.0.0.1"_s, u"--max-per-address"_s, u"1"_s}});
-            QString err;
-            if (!m_balanced->start(&err))
-                qFatal("%s", qPrintable(err));
-        }
+        if (!m_balanced)
+            m_balanced =
+                ownService({u"--proxy-from"_s, u"127.0.0.1"_s, u"--max-per-address"_s, u"1"_s});
         return *m_balanced;
     }
 
@@ -114,10 +119,7 @@ class TestServiceProtocol : public QObject
 private slots:
     void initTestCase()
     {
-        m_svc = std::make_unique<test::ServiceProcess>(test::ServiceOptions{
-            .seed = false, .web = false, .extraArgs = {u"--frame-limit"_s, u"65536"_s}});
-        QString err;
-        QVERIFY2(m_svc->start(&err), qPrintable(err));
+        m_svc = ownService({u"--frame-limit"_s, u"65536"_s});
         QCOMPARE(echo(), u"çalışıyor"_s);
     }
 
@@ -346,12 +348,8 @@ private slots:
     // calls only once it is sent. Meanwhile another caller on the same event loop is answered.
     void answersWaitForASlowReader()
     {
-        test::ServiceProcess svc(test::ServiceOptions{
-            .seed = false,
-            .web = false,
-            .extraArgs = {u"--loops"_s, u"1"_s, u"--frame-limit"_s, u"65536"_s}});
-        QString err;
-        QVERIFY2(svc.start(&err), qPrintable(err));
+        const auto own = ownService({u"--loops"_s, u"1"_s, u"--frame-limit"_s, u"65536"_s});
+        test::ServiceProcess &svc = *own;
         QTcpSocket s;
         s.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
         s.connectToHost(u"127.0.0.1"_s, svc.port());
@@ -383,12 +381,8 @@ private slots:
     // holds it.
     void perAddressCapOverLoops()
     {
-        test::ServiceProcess svc(test::ServiceOptions{
-            .seed = false,
-            .web = false,
-            .extraArgs = {u"--loops"_s, u"4"_s, u"--max-per-address"_s, u"3"_s}});
-        QString err;
-        QVERIFY2(svc.start(&err), qPrintable(err));
+        const auto own = ownService({u"--loops"_s, u"4"_s, u"--max-per-address"_s, u"3"_s});
+        test::ServiceProcess &svc = *own;
         QTcpSocket c[4];
         const auto call = [&](int i) {
             if (c[i].state() != QAbstractSocket::ConnectedState) {

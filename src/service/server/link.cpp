@@ -123,6 +123,25 @@ void PlainLink::skip(qint64 n)
     }
 }
 
+qsizetype PlainLink::sendFrom(const QByteArray &bytes, qsizetype from)
+{
+    while (from < bytes.size()) {
+        const ssize_t n =
+            ::send(m_fd, bytes.constData() + from, size_t(bytes.size() - from), MSG_NOSIGNAL);
+        if (n > 0) {
+            from += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            fail();
+            return -1;
+        }
+    }
+    return from;
+}
+
 void PlainLink::write(const QByteArray &bytes)
 {
     if (m_fd < 0 || bytes.isEmpty())
@@ -131,22 +150,8 @@ void PlainLink::write(const QByteArray &bytes)
         m_out.append(bytes);
         return;
     }
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-        if (n > 0) {
-            done += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
-        } else {
-            fail();
-            return;
-        }
-    }
-    if (done == bytes.size())
+    const qsizetype done = sendFrom(bytes, 0);
+    if (done < 0 || done == bytes.size())
         return;
     // The rest waits for room; the answer is shared, not copied.
     m_out = bytes;
@@ -156,22 +161,12 @@ void PlainLink::write(const QByteArray &bytes)
 
 void PlainLink::onWritable()
 {
-    while (m_fd >= 0 && bytesToWrite() > 0) {
-        const ssize_t n =
-            ::send(m_fd, m_out.constData() + m_sent, size_t(bytesToWrite()), MSG_NOSIGNAL);
-        if (n > 0) {
-            m_sent += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
-        } else {
-            fail();
-            return;
-        }
-    }
     if (m_fd < 0)
         return;
+    const qsizetype sent = sendFrom(m_out, m_sent);
+    if (sent < 0)
+        return;
+    m_sent = sent;
     if (bytesToWrite() == 0) {
         m_out = QByteArray();
         m_sent = 0;

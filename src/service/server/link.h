@@ -77,6 +77,9 @@ public:
     bool isOpen() const override { return m_fd >= 0; }
 
 private:
+    // Sends bytes from the offset on while the kernel takes them: the offset reached, or -1
+    // when the connection failed (and was ended).
+    qsizetype sendFrom(const QByteArray &bytes, qsizetype from);
     void onWritable();
     void finish();
     void fail();
