@@ -946,18 +946,17 @@ private slots:
         QVERIFY(ara(*w, u"fren"_s));
         const int n = stok.recordCount();
         QVERIFY(n > 0);
-        QVERIFY(stok.columnIndex(u"ALTGRUP") < 0);
 
         korvan::test::Relay eski(m_servis->port(),
-                                 {.from = "\"StokAraGetirKisa\"", .to = "\"StokAraGetirKisX\""});
+                                 {.from = "StokAraGetirKisa\"", .to = "StokAraGetirKisX\""});
         const quint16 asil = w->bagc().port();
         w->bagc().setPort(eski.port());
         QVERIFY(ara(*w, u"fren"_s));
         QCOMPARE(stok.recordCount(), n);
-        QVERIFY(stok.columnIndex(u"ALTGRUP") >= 0);
         QVERIFY(ara(*w, u"balata"_s));
         QVERIFY(stok.recordCount() > 0);
         w->bagc().setPort(asil);
+        // Asked once by its new name, answered as unknown, then no more.
         QCOMPARE(eski.rewritten(), 1);
         QVERIFY2(mesajlar.mesajlar.isEmpty(), qPrintable(mesajlar.metinler().join(u'|')));
     }

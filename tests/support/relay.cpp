@@ -1,5 +1,7 @@
 #include "relay.h"
 
+#include "frame.h"
+
 #include <QByteArray>
 #include <QtEndian>
 
@@ -46,7 +48,6 @@ bool writeAll(int fd, const char *p, qsizetype n)
 Relay::Relay(quint16 targetPort, RelayOptions options)
     : m_target(targetPort), m_options(std::move(options))
 {
-    Q_ASSERT(m_options.from.size() == m_options.to.size());
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -98,8 +99,11 @@ bool Relay::passRequests(QByteArray &pending, int service)
             break;
         QByteArray frame = pending.left(whole);
         pending.remove(0, whole);
-        if (frame.contains(m_options.from)) {
-            frame.replace(m_options.from, m_options.to);
+        // A large request comes packed: it is read, and sent on unpacked when changed.
+        std::optional<QByteArray> json =
+            wire::decodePayload(frame.mid(4), wire::kDefaultFrameLimit);
+        if (json && json->contains(m_options.from)) {
+            frame = wire::encodeFrame(json->replace(m_options.from, m_options.to));
             ++m_rewritten;
         }
         if (!writeAll(service, frame.constData(), frame.size()))

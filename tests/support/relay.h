@@ -17,8 +17,8 @@ struct RelayOptions
     // Bytes of every answer never passed on; once the service has been quiet for a moment with
     // bytes held back the connection is closed: a stream read through it ends early.
     int heldBack = 0;
-    // Replaced in every request frame (the same length): a method renamed, so that the service
-    // answers as one that does not know it.
+    // Replaced in every request: a method renamed, so that the service answers as one that
+    // does not know it.
     QByteArray from, to;
 };
 
