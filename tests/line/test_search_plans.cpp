@@ -103,18 +103,19 @@ private slots:
             QVERIFY2(all.contains(u"Index Only Scan using stock_items_search_order"_s),
                      qPrintable(all));
         }
-        for (const qint64 pilotMatches : {qint64(0), qint64(1000)}) {
-            const QString all = planOf(service::stock::rankingSql(
-                text, 1000, 0, service::Dialect::Postgres, {}, pilotMatches));
-            QVERIFY2(!all.contains(u"Seq Scan on stock_items"_s), qPrintable(all));
-            // The code prefix goes through the index in byte order.
-            QVERIFY2(all.contains(u"stock_items_code_c"_s), qPrintable(all));
-            // A common text, or words too short for the trigram index: the active items in
-            // item order, from the index that holds their search text.
-            if (pilotMatches > 0 || !trigrams)
-                QVERIFY2(all.contains(u"Index Only Scan using stock_items_search_order"_s),
-                         qPrintable(all));
-        }
+        for (const qint64 pilotMatches : {qint64(0), qint64(1000)})
+            for (const QString &columns : {QString(), u"s.stokno, s.code, s.name"_s}) {
+                const QString all = planOf(service::stock::rankingSql(
+                    text, 1000, 0, service::Dialect::Postgres, columns, pilotMatches));
+                QVERIFY2(!all.contains(u"Seq Scan on stock_items"_s), qPrintable(all));
+                // The code prefix goes through the index in byte order.
+                QVERIFY2(all.contains(u"stock_items_code_c"_s), qPrintable(all));
+                // A common text, or words too short for the trigram index: the active items in
+                // item order, from the index that holds their search text.
+                if (pilotMatches > 0 || !trigrams)
+                    QVERIFY2(all.contains(u"Index Only Scan using stock_items_search_order"_s),
+                             qPrintable(all));
+            }
     }
 
     // A text that matches more items than are wanted gives the first matches in item order,
@@ -138,6 +139,29 @@ private slots:
         const QList<int> before = expected(text, limit);
         QVERIFY(!before.isEmpty());
         QCOMPARE(ranked(text, limit), before);
+    }
+
+    // Rows asked for with their columns come as the item numbers do, whichever way the
+    // database finds them (on PostgreSQL, a rare text's branches yield whole rows).
+    void rowsAsTheItemNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("common word") << u"FREN"_s;
+        QTest::newRow("two words") << u"FREN BALATASI"_s;
+        QTest::newRow("long and short word") << u"FREN ON"_s;
+        QTest::newRow("short word only") << u"ON"_s;
+        QTest::newRow("code prefix") << u"TST"_s;
+    }
+    void rowsAsTheItemNumbers()
+    {
+        QFETCH(QString, text);
+        for (const qint64 pilotMatches : {qint64(0), qint64(1000)})
+            for (const int limit : {7, 1000}) {
+                const QList<int> numbers = rankedWith(text, limit, pilotMatches, {});
+                QCOMPARE(rankedWith(text, limit, pilotMatches,
+                                    u"s.stokno, s.code, s.name, s.list_price"_s),
+                         numbers);
+            }
     }
 
     void followsWrites()
@@ -199,7 +223,17 @@ private:
         qint64 pilotMatches = 0;
         if (const auto pilot = service::stock::pilotSql(text, dialect); !pilot.sql.isEmpty())
             pilotMatches = scalarOf(withLiterals(pilot)).toLongLong();
-        const auto sql = service::stock::rankingSql(text, limit, 0, dialect, {}, pilotMatches);
+        return rankedWith(text, limit, pilotMatches, {});
+    }
+
+    // The same with the pilot's count given, and the rows' columns asked for (the first of
+    // them the item number).
+    QList<int> rankedWith(const QString &text, int limit, qint64 pilotMatches,
+                          const QString &columns)
+    {
+        const auto dialect =
+            isPostgres(m_db) ? service::Dialect::Postgres : service::Dialect::Sqlite;
+        const auto sql = service::stock::rankingSql(text, limit, 0, dialect, columns, pilotMatches);
         QList<int> out;
         QSqlQuery q = runSql(m_db, withLiterals(sql));
         while (q.next())

@@ -83,6 +83,24 @@ bool trigramWord(const QString &word, Dialect dialect)
     return (dialect == Dialect::Postgres ? compact(word).size() : word.size()) >= 3;
 }
 
+// The columns over alias s (plain "s.name" each) as the same columns over alias h; empty when
+// one of them is anything else.
+QString outerColumns(const QString &columns)
+{
+    if (columns.isEmpty())
+        return {};
+    QStringList out;
+    for (const QString &c : columns.split(u',')) {
+        const QString t = c.trimmed();
+        if (!t.startsWith(u"s."_s) || !std::all_of(t.cbegin() + 2, t.cend(), [](QChar ch) {
+                return ch == u'_' || (ch.unicode() < 128 && ch.isLetterOrNumber());
+            }))
+            return {};
+        out << u"h."_s + t.mid(2);
+    }
+    return out.join(u", "_s);
+}
+
 } // namespace
 
 namespace {
@@ -147,26 +165,39 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
     for (const QString &w : q.split(u' ', Qt::SkipEmptyParts))
         (trigramWord(w, dialect) ? longWords : shortWords) << w;
 
+    // PostgreSQL, a word for the trigram index: read the items in item order when the pilot's
+    // matches promise the wanted rows well within a bounded read (see below).
+    const qint64 need = (qint64(wanted) * kPilotRows * 2 + kOrderedRows - 1) / kOrderedRows;
+    const bool dense = !sqlite && !longWords.isEmpty() && pilotMatches > 0 &&
+                       pilotMatches >= need && need <= kPilotRows;
+    // When every branch finds its items through an index, it yields their whole rows, ranked as
+    // they come: joining each item number found back to its row cost a lookup per row, as much
+    // as the search itself for a few hundred rows.
+    const QString outer = outerColumns(columns);
+    const bool wholeRows = !sqlite && !longWords.isEmpty() && !dense && !outer.isEmpty();
+    const QString found = wholeRows ? columns : u"s.stokno"_s;
+
     QVariantList binds;
     const QString filter = u"s.active = 1"_s; // over alias s
     const QVariantList filterBinds;
 
     QString ctes; // further common table expressions before hits, with their binds
     QVariantList cteBinds;
-    QString sql = u"hits(stokno, rnk) AS ("_s;
+    QString sql = wholeRows ? u"hits AS ("_s : u"hits(stokno, rnk) AS ("_s;
     // 0: the code itself; 1: codes starting with the text, as a range of the code index.
     // PostgreSQL compares the range in the "C" collation (byte order, the order SQLite uses),
     // which its index stock_items_code_c is built in; the database's own collation may order
     // codes otherwise, and a LIKE prefix would not use an index under it.
-    sql += u"SELECT s.stokno, 0 FROM stock_items s WHERE s.code = ? AND "_s + filter;
+    sql += u"SELECT "_s + found + u", 0 AS rnk FROM stock_items s WHERE s.code = ? AND "_s + filter;
     binds << q << filterBinds;
     const QString code = sqlite ? u"s.code"_s : u"s.code COLLATE \"C\""_s;
-    sql += u" UNION ALL SELECT s.stokno, 1 FROM stock_items s WHERE "_s + code + u" > ? AND "_s +
-           code + u" < ? AND "_s + filter;
+    sql += u" UNION ALL SELECT "_s + found + u", 1 FROM stock_items s WHERE "_s + code +
+           u" > ? AND "_s + code + u" < ? AND "_s + filter;
     binds << q << QString(q + QChar(0xFFFF)) << filterBinds;
     // 2: an OEM number or barcode equal to the text.
-    sql += u" UNION ALL SELECT s.stokno, 2 FROM stock_items s WHERE (s.oem_no = ? OR s.oem1 = ? OR "
-           "s.oem2 = ? OR s.oem3 = ? OR s.oem4 = ? OR s.barcode = ?) AND "_s +
+    sql += u" UNION ALL SELECT "_s + found +
+           u", 2 FROM stock_items s WHERE (s.oem_no = ? OR s.oem1 = ? OR s.oem2 = ? OR "
+           "s.oem3 = ? OR s.oem4 = ? OR s.barcode = ?) AND "_s +
            filter;
     for (int i = 0; i < 6; ++i)
         binds << q;
@@ -212,8 +243,6 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
         // the wanted rows well within a bounded read in item order, that read is made, and the
         // trigram index is asked only when it fell short (a one-time filter: not executed
         // otherwise).
-        const qint64 need = (qint64(wanted) * kPilotRows * 2 + kOrderedRows - 1) / kOrderedRows;
-        const bool dense = pilotMatches > 0 && pilotMatches >= need && need <= kPilotRows;
         QString gate;
         if (dense) {
             ctes += u"ordered AS MATERIALIZED (SELECT s.stokno FROM "_s + inItemOrder(filter) +
@@ -236,11 +265,19 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
         // No ORDER BY here: sorting would read every match to keep a thousand. The first
         // matches in the table's order are taken; the table is filled in item order, so these
         // are about the lowest item numbers.
-        sql += u" UNION ALL SELECT stokno, 3 FROM (SELECT s.stokno FROM stock_items s WHERE "_s +
-               filter + indexed + words + limitWanted + u") w"_s + gate;
+        sql += u" UNION ALL SELECT w.*, 3 FROM (SELECT "_s + found +
+               u" FROM stock_items s WHERE "_s + filter + indexed + words + limitWanted + u") w"_s +
+               gate;
         binds << filterBinds << indexedBinds << wordBinds;
     }
     // Codes in byte order on both databases (on PostgreSQL also the cheaper comparison).
+    if (wholeRows) {
+        sql += u") SELECT "_s + outer +
+               u" FROM (SELECT DISTINCT ON (h.stokno) h.* FROM hits h ORDER BY h.stokno, h.rnk) h "
+               "ORDER BY h.rnk, h.code COLLATE \"C\", h.stokno LIMIT "_s +
+               QString::number(limit) + u" OFFSET "_s + QString::number(offset);
+        return {u"WITH "_s + ctes + sql, cteBinds + binds};
+    }
     sql += u") SELECT "_s + (columns.isEmpty() ? u"s.stokno"_s : columns) +
            u" FROM (SELECT stokno, MIN(rnk) AS rnk FROM hits GROUP BY stokno) h "
            "JOIN stock_items s ON s.stokno = h.stokno ORDER BY h.rnk, "_s +
