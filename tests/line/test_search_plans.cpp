@@ -143,15 +143,7 @@ private slots:
 
     // Rows asked for with their columns come as the item numbers do, whichever way the
     // database finds them (on PostgreSQL, a rare text's branches yield whole rows).
-    void rowsAsTheItemNumbers_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("common word") << u"FREN"_s;
-        QTest::newRow("two words") << u"FREN BALATASI"_s;
-        QTest::newRow("long and short word") << u"FREN ON"_s;
-        QTest::newRow("short word only") << u"ON"_s;
-        QTest::newRow("code prefix") << u"TST"_s;
-    }
+    void rowsAsTheItemNumbers_data() { everyBranchUsesAnIndex_data(); }
     void rowsAsTheItemNumbers()
     {
         QFETCH(QString, text);

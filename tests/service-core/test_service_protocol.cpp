@@ -21,11 +21,9 @@ class TestServiceProtocol : public QObject
     std::unique_ptr<test::ServiceProcess> m_svc;
 
     // Sends raw bytes and reads one response frame; empty on close or time-out.
-    QByteArray rawExchange(QTcpSocket &s, const QByteArray &bytes)
+    // The next whole frame on s as it comes; empty when none came within 5 s.
+    static QByteArray nextFrame(QTcpSocket &s, wire::FrameDecoder &d)
     {
-        s.write(bytes);
-        s.waitForBytesWritten(2000);
-        wire::FrameDecoder d;
         QByteArray payload;
         while (d.next(&payload) != wire::FrameDecoder::Status::Frame) {
             if (!s.waitForReadyRead(5000))
@@ -33,6 +31,14 @@ class TestServiceProtocol : public QObject
             d.append(s.readAll());
         }
         return payload;
+    }
+
+    QByteArray rawExchange(QTcpSocket &s, const QByteArray &bytes)
+    {
+        s.write(bytes);
+        s.waitForBytesWritten(2000);
+        wire::FrameDecoder d;
+        return nextFrame(s, d);
     }
 
     QString errorOf(const QByteArray &payload)
@@ -331,11 +337,8 @@ private slots:
         s.write(all);
         wire::FrameDecoder d;
         for (int i = 0; i < kCalls; ++i) {
-            QByteArray payload;
-            while (d.next(&payload) != wire::FrameDecoder::Status::Frame) {
-                QVERIFY2(s.waitForReadyRead(5000), qPrintable(u"answer %1"_s.arg(i)));
-                d.append(s.readAll());
-            }
+            const QByteArray payload = nextFrame(s, d);
+            QVERIFY2(!payload.isEmpty(), qPrintable(u"answer %1"_s.arg(i)));
             if (i % 5 == 4)
                 QVERIFY2(errorOf(payload).contains(u"parametre"_s), payload.constData());
             else
@@ -368,11 +371,8 @@ private slots:
         QCOMPARE(resultOf(rawExchange(other, echoFrame(u"yanında"_s))), u"yanında"_s);
         wire::FrameDecoder d;
         for (int i = 0; i < kCalls; ++i) {
-            QByteArray payload;
-            while (d.next(&payload) != wire::FrameDecoder::Status::Frame) {
-                QVERIFY2(s.waitForReadyRead(5000), qPrintable(u"answer %1"_s.arg(i)));
-                d.append(s.readAll());
-            }
+            const QByteArray payload = nextFrame(s, d);
+            QVERIFY2(!payload.isEmpty(), qPrintable(u"answer %1"_s.arg(i)));
             QCOMPARE(resultOf(payload), u"%1:"_s.arg(i) + big);
         }
     }
