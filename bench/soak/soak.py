@@ -12,12 +12,19 @@ and then
 Traffic, from --workers threads: a dealer's day (login, search, basket, the basket read back,
 and one time in four the order sent), echo calls, malformed frames (a valid length and a body that is not JSON), frames over the
 limit, connections that open and stay idle until the service closes them, and crowds of
-short connections beyond the per-address cap (refused "busy"). Every minute it prints the
+short connections beyond the per-address cap (refused "busy"); the hostile kinds come from
+127.0.0.2, the dealers and echo calls from 127.0.0.1. A call answered with an error, or not
+answered, fails its job; the failures are listed by reason at the end. Every minute it prints the
 service's resident memory (the median of six readings, one every 10 s); at the end, the average of the last third of the samples taken
 after the first ten minutes (a tenth of a shorter run) against the first third, which
 should stay within 10 %.
 """
 import argparse, json, random, socket, struct, threading, time
+
+# The hostile traffic comes from an address of its own (all of 127/8 is loopback), so that its
+# crowds fill the per-address cap of the strangers and not the dealers': a dealer's failed call
+# is then the service's fault, not the cap's.
+STRANGER = ("127.0.0.2", 0)
 
 def frame(payload: bytes) -> bytes:
     return struct.pack(">I", len(payload)) + payload
@@ -48,7 +55,12 @@ def call(port, method, params, auth=None, login=None, computer=None):
     with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
         s.sendall(frame(json.dumps(req).encode()))
         body = read_frame(s)
-    return json.loads(body) if body else {}
+    if not body:
+        raise ConnectionError(f"{method}: the connection ended without an answer")
+    answer = json.loads(body)
+    if "error" in answer:
+        raise RuntimeError(f"{method}: {answer['error'][:80]}")
+    return answer
 
 def rss_kib(pid):
     with open(f"/proc/{pid}/status") as f:
@@ -86,27 +98,32 @@ def dealer_day(port, rng, dealers):
         stokno = rows[rng.randrange(len(rows))][0]
         call(port, "SepetEkle2", [session, carino, stokno, "", "", 1.0, 20.0, 1.0, 0.0,
                                   session["fields"]["FSirano"], 0, 0.0, 0.0, 0.0], token, computer=pc)
-    call(port, "SepetVer2", [carino], token, computer=pc)
+    basket = call(port, "SepetVer2", [carino], token, computer=pc)
     # A dealer sends the basket now and then, so baskets (and the answers that read them)
     # keep the same size over the hours instead of growing with the run.
-    if rng.random() < 0.25:
+    if rng.random() < 0.25 and (basket.get("result") or [{}])[-1].get("rows"):
         kinds = call(port, "KargolarVer", [1], token, computer=pc)
         company = kinds["result"][-1]["rows"][0][0]
-        call(port, "SiparisKaydet", [session, carino, 1, 1, "soak", session["fields"]["FSirano"],
-                                     company], token, computer=pc)
+        try:
+            call(port, "SiparisKaydet", [session, carino, 1, 1, "soak",
+                                         session["fields"]["FSirano"], company], token, computer=pc)
+        except RuntimeError as e:
+            # Two threads can play the same dealer: the other one's order took the lines.
+            if "seçili satır yok" not in str(e):
+                raise
 
 def malformed(port, rng):
-    with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
+    with socket.create_connection(("127.0.0.1", port), timeout=30, source_address=STRANGER) as s:
         s.sendall(frame(bytes(rng.randrange(32, 127) for _ in range(rng.randint(1, 300)))))
         read_frame(s)
 
 def too_big(port, rng):
-    with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
+    with socket.create_connection(("127.0.0.1", port), timeout=30, source_address=STRANGER) as s:
         s.sendall(struct.pack(">I", 50 * 1024 * 1024))
         read_frame(s)
 
 def idle(port, rng):
-    s = socket.create_connection(("127.0.0.1", port), timeout=120)
+    s = socket.create_connection(("127.0.0.1", port), timeout=120, source_address=STRANGER)
     try:
         s.recv(1)  # the service closes it (frame deadline)
     except OSError:
@@ -117,7 +134,8 @@ def crowd(port, rng):
     socks = []
     for _ in range(1200):
         try:
-            socks.append(socket.create_connection(("127.0.0.1", port), timeout=10))
+            socks.append(socket.create_connection(("127.0.0.1", port), timeout=10,
+                                                  source_address=STRANGER))
         except OSError:
             break
     for s in socks:
@@ -134,7 +152,7 @@ def main():
                     help="also print what SQLite holds, read from the service's /metrics")
     a = ap.parse_args()
     end = time.time() + a.minutes * 60
-    counts, errors = {}, {}
+    counts, errors, reasons = {}, {}, {}
     lock = threading.Lock()
     jobs = [(dealer_day, 40), (lambda p, r: call(p, "EchoString", ["x"]), 25), (malformed, 20),
             (too_big, 5), (idle, 5), (crowd, 1)]
@@ -150,9 +168,11 @@ def main():
                     job(a.port, rng)
                 with lock:
                     counts[name] = counts.get(name, 0) + 1
-            except Exception:
+            except Exception as e:
                 with lock:
                     errors[name] = errors.get(name, 0) + 1
+                    why = f"{name}: {type(e).__name__}: {e}"
+                    reasons[why] = reasons.get(why, 0) + 1
     threads = [threading.Thread(target=worker, args=(i,), daemon=True) for i in range(a.workers)]
     for t in threads:
         t.start()
@@ -179,6 +199,8 @@ def main():
     growth = 100.0 * (late - early) / early
     print(f"jobs: {counts}")
     print(f"failed: {errors}")
+    for why, n in sorted(reasons.items(), key=lambda kv: -kv[1]):
+        print(f"  {n:6d}  {why}")
     print(f"resident memory after settling: {min(settled)}..{max(settled)} KiB; first third "
           f"{early:.0f} KiB, last third {late:.0f} KiB: {growth:+.1f} % "
           f"({'flat' if abs(growth) <= 10 else 'NOT flat'} within 10 %)")
