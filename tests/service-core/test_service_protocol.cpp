@@ -301,9 +301,14 @@ private slots:
         QVERIFY(s.waitForConnected(2000));
         const QString err = errorOf(rawExchange(s, bytes));
         QVERIFY2(err.contains(u"Geçersiz bağlantı başlığı"_s), qPrintable(err));
-        // The balancer's own connection (its health check) still gets through.
-        QTcpSocket local;
-        QCOMPARE(resultOf(exchangeBehind(local, proxyBinary({}, 0), u"sağlam"_s)), u"sağlam"_s);
+        // The balancer's own connection (its health check) still gets through, once the
+        // service has seen the previous one go: at a cap of one per address a check made at
+        // that very moment is told "busy", and the balancer checks again.
+        const auto check = [&] {
+            QTcpSocket local;
+            return resultOf(exchangeBehind(local, proxyBinary({}, 0), u"sağlam"_s));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(check(), u"sağlam"_s, 3000);
     }
 
     void manyCallsOnOneConnection()
