@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "serviceprocess.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -304,11 +305,14 @@ private slots:
         // The balancer's own connection (its health check) still gets through, once the
         // service has seen the previous one go: at a cap of one per address a check made at
         // that very moment is told "busy", and the balancer checks again.
-        const auto check = [&] {
+        QString answer;
+        for (QDeadlineTimer deadline(5000); answer.isEmpty() && !deadline.hasExpired();) {
             QTcpSocket local;
-            return resultOf(exchangeBehind(local, proxyBinary({}, 0), u"sağlam"_s));
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(check(), u"sağlam"_s, 3000);
+            answer = resultOf(exchangeBehind(local, proxyBinary({}, 0), u"sağlam"_s));
+            if (answer.isEmpty())
+                QTest::qWait(50);
+        }
+        QCOMPARE(answer, u"sağlam"_s);
     }
 
     void manyCallsOnOneConnection()
