@@ -150,9 +150,14 @@ private slots:
         for (const qint64 pilotMatches : {qint64(0), qint64(1000)})
             for (const int limit : {7, 1000}) {
                 const QList<int> numbers = rankedWith(text, limit, pilotMatches, {});
-                QCOMPARE(rankedWith(text, limit, pilotMatches,
-                                    u"s.stokno, s.code, s.name, s.list_price"_s),
-                         numbers);
+                const QList<int> rows = rankedWith(text, limit, pilotMatches,
+                                                   u"s.stokno, s.code, s.name, s.list_price"_s);
+                // With more matches than wanted, a rare text's branch takes the first it finds
+                // (no order: see rankingSql), and which those are is the plan's choice.
+                if (numbers.size() < limit)
+                    QCOMPARE(rows, numbers);
+                else
+                    QCOMPARE(rows.size(), numbers.size());
             }
     }
 
