@@ -394,6 +394,8 @@ private slots:
     // subject cannot smuggle in headers of its own.
     void mailSentThroughSmtp()
     {
+        // Mail the tests before left waiting would go to the server first: this one is alone.
+        fx.sql(u"DELETE FROM mail_outbox WHERE status = 0"_s);
         FakeSmtp smtp;
         QVERIFY(smtp.listen());
         fx.sql(u"INSERT INTO settings(name, value) VALUES ('smtp_host', '127.0.0.1')"_s);
