@@ -336,12 +336,16 @@ QByteArray searchTableText(const QString &rawText, const CallContext &ctx, int c
         binds);
     if (!row)
         throw InternalError(u"search settings not read"_s);
+    // After the row cap, the four discounts and the pilot count: the customer check, then the
+    // session's columns.
+    qsizetype next = 6;
+    const qsizetype customerAt = customerCheck ? next++ : -1;
     if (confirm) {
-        auth::confirmSession(ctx.caller(), *row, customerCheck ? 7 : 6);
+        auth::confirmSession(ctx.caller(), *row, next);
         ctx.markSessionConfirmed();
     }
     if (customerCheck)
-        ctx.confirmCustomer(carino, row->at(6).toBool());
+        ctx.confirmCustomer(carino, row->at(customerAt).toBool());
     CustomerTerms terms;
     terms.carino = carino;
     terms.campaigns = ctx.caller().userType != 4;

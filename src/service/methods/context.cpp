@@ -177,8 +177,8 @@ void CallContext::requireCustomerOrNote(int carino) const
             refuseCustomer(carino);
     } else if (m_customerCheckByHandler) {
         m_pendingCustomers.insert(carino);
-    } else {
-        requireCustomer(carino);
+    } else if (!lookUpCustomer(carino)) {
+        refuseCustomer(carino);
     }
 }
 
@@ -217,6 +217,11 @@ bool CallContext::mayServe(int carino) const
 {
     if (const std::optional<bool> known = mayServeKnown(carino))
         return *known;
+    return lookUpCustomer(carino);
+}
+
+bool CallContext::lookUpCustomer(int carino) const
+{
     // One customer asked about: a representative of 20,000 customers is not read whole.
     const bool ok = scalar(u"SELECT count(*) FROM customers c JOIN users u ON u.rep_id = c.rep_id "
                            "WHERE u.id = ? AND u.rep_id IS NOT NULL AND c.carino = ?"_s,

@@ -92,6 +92,8 @@ private:
     // Whether the caller may serve the customer: nullopt when only the database can tell.
     std::optional<bool> mayServeKnown(int carino) const;
     bool mayServe(int carino) const;
+    // A representative's customer, asked of the database (and remembered when his).
+    bool lookUpCustomer(int carino) const;
     [[noreturn]] static void refuseCustomer(int carino);
 
     const wire::MethodDef &m_def;
