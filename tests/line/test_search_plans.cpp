@@ -76,6 +76,8 @@ private slots:
         QTest::newRow("no match") << u"XQZJW"_s;
         QTest::newRow("long and short word") << u"FREN ON"_s;
         QTest::newRow("short words only") << u"ON A"_s;
+        QTest::newRow("three letters") << u"HDI"_s;
+        QTest::newRow("three and four letters") << u"HDI FREN"_s;
     }
 
     void everyBranchUsesAnIndex()
@@ -115,6 +117,24 @@ private slots:
                 if (pilotMatches > 0 || !trigrams)
                     QVERIFY2(all.contains(u"Index Only Scan using stock_items_search_order"_s),
                              qPrintable(all));
+                // A rare text: words of four characters or more (once compacted) are looked up
+                // by their pieces, a word of three by its trigrams.
+                if (pilotMatches == 0 && trigrams) {
+                    const QStringList words = service::foldSearchText(text).split(u' ');
+                    const auto compacted = [](QString w) {
+                        return w.remove(u'-').remove(u'.').remove(u'/').size();
+                    };
+                    const bool pieces = std::any_of(words.cbegin(), words.cend(),
+                                                    [&](const QString &w) { return compacted(w) >= 4; });
+                    const bool three = std::any_of(words.cbegin(), words.cend(),
+                                                   [&](const QString &w) { return compacted(w) == 3; });
+                    // with words of both kinds either index may serve
+                    const bool grams = all.contains(u"stock_items_search_grams"_s);
+                    const bool trigram = all.contains(u"stock_items_search_compact"_s);
+                    QVERIFY2(pieces && three ? grams || trigram
+                                             : grams == pieces && trigram == three,
+                             qPrintable(all));
+                }
             }
     }
 
@@ -159,6 +179,33 @@ private slots:
                 else
                     QCOMPARE(rows.size(), numbers.size());
             }
+    }
+
+    // Through the indexes a text finds what a pass over every row finds: pieces of the items'
+    // own search texts, across code punctuation, of three, four and more characters, and two
+    // words together.
+    void indexesFindWhatTheRowsHold()
+    {
+        QSqlQuery q = runSql(m_db, u"SELECT search_text FROM stock_items WHERE active = 1 "
+                                   "ORDER BY stokno DESC LIMIT 10"_s);
+        QStringList texts;
+        while (q.next()) {
+            QStringList words = q.value(0).toString().split(u' ', Qt::SkipEmptyParts);
+            words.removeAll(u"|"_s);
+            for (const QString &w : std::as_const(words))
+                if (w.size() >= 6)
+                    texts << w.mid(1, 3) << w.mid(1, 4) << w.mid(2);
+            if (words.size() >= 2)
+                texts << words.mid(words.size() - 2).join(u' ');
+        }
+        QVERIFY(texts.size() > 20);
+        for (const QString &text : std::as_const(texts)) {
+            QList<int> found = rankedWith(text, 1000, 0, {});
+            QList<int> scanned = firstInItemOrder(text, 1000);
+            std::sort(found.begin(), found.end());
+            QVERIFY2(!scanned.isEmpty(), qPrintable(text));
+            QVERIFY2(found == scanned, qPrintable(text));
+        }
     }
 
     void followsWrites()

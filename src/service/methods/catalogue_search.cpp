@@ -64,8 +64,8 @@ QString likeBind(Dialect dialect)
     return dialect == Dialect::Sqlite ? u" LIKE ? ESCAPE '\\'"_s : u" LIKE ?"_s;
 }
 
-// PostgreSQL's trigram index holds the search text without these characters (see the
-// migration that made stock_items_search_compact): pg_trgm would take them for breaks between
+// PostgreSQL's indexes of the search text hold it without these characters (see the
+// migrations that made stock_items_search_compact and stock_items_search_grams): pg_trgm would take them for breaks between
 // words, and look a code up by the trigrams of its parts, which many items share.
 const QString kCompactSql = u"translate(s.search_text, '-./', '')"_s;
 
@@ -254,13 +254,26 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
             sql += u" UNION ALL SELECT stokno, 3 FROM ordered WHERE (SELECT enough FROM found)"_s;
             gate = u" WHERE NOT (SELECT enough FROM found)"_s;
         }
-        // The trigram index is asked for the compacted words; the words themselves are
-        // compared on the rows it yields.
+        // The indexes are asked for the compacted words, and the words themselves are compared
+        // on the rows they yield: words of four characters or more by their four-character
+        // pieces (stock_items_search_grams; a digit trigram is shared by tens of thousands of
+        // items, four digits by a tenth of them), all words in one array; a word of three by
+        // its trigrams.
         QString indexed;
         QVariantList indexedBinds;
+        QStringList pieced;
         for (const QString &w : longWords) {
+            const QString c = compact(w);
+            if (c.toUcs4().size() >= 4) {
+                pieced << c;
+                continue;
+            }
             indexed += u" AND "_s + kCompactSql + like;
-            indexedBinds << containsPattern(compact(w));
+            indexedBinds << containsPattern(c);
+        }
+        if (!pieced.isEmpty()) {
+            indexed += u" AND stock_grams(s.search_text) @> stock_grams(?)"_s;
+            indexedBinds << pieced.join(u' ');
         }
         // No ORDER BY here: sorting would read every match to keep a thousand. The first
         // matches in the table's order are taken; the table is filled in item order, so these
