@@ -78,6 +78,7 @@ private slots:
         QTest::newRow("short words only") << u"ON A"_s;
         QTest::newRow("three letters") << u"HDI"_s;
         QTest::newRow("three and four letters") << u"HDI FREN"_s;
+        QTest::newRow("a name and an OEM fragment") << u"FREN 04465"_s;
     }
 
     void everyBranchUsesAnIndex()
@@ -117,22 +118,24 @@ private slots:
                 if (pilotMatches > 0 || !trigrams)
                     QVERIFY2(all.contains(u"Index Only Scan using stock_items_search_order"_s),
                              qPrintable(all));
-                // A rare text: words of four characters or more (once compacted) are looked up
-                // by their pieces, a word of three by its trigrams.
+                // A rare text: words of four characters or more with a digit (once compacted)
+                // are looked up by their pieces, other words by their trigrams.
                 if (pilotMatches == 0 && trigrams) {
-                    const QStringList words = service::foldSearchText(text).split(u' ');
-                    const auto compacted = [](QString w) {
-                        return w.remove(u'-').remove(u'.').remove(u'/').size();
+                    QStringList words = service::foldSearchText(text).split(u' ');
+                    for (QString &w : words)
+                        w.remove(u'-').remove(u'.').remove(u'/');
+                    const auto pieced = [](const QString &w) {
+                        return w.size() >= 4 && w.contains(QRegularExpression(u"[0-9]"_s));
                     };
-                    const bool pieces = std::any_of(words.cbegin(), words.cend(),
-                                                    [&](const QString &w) { return compacted(w) >= 4; });
-                    const bool three = std::any_of(words.cbegin(), words.cend(),
-                                                   [&](const QString &w) { return compacted(w) == 3; });
+                    const bool pieces = std::any_of(words.cbegin(), words.cend(), pieced);
+                    const bool others =
+                        std::any_of(words.cbegin(), words.cend(),
+                                    [&](const QString &w) { return w.size() >= 3 && !pieced(w); });
                     // with words of both kinds either index may serve
                     const bool grams = all.contains(u"stock_items_search_grams"_s);
                     const bool trigram = all.contains(u"stock_items_search_compact"_s);
-                    QVERIFY2(pieces && three ? grams || trigram
-                                             : grams == pieces && trigram == three,
+                    QVERIFY2(pieces && others ? grams || trigram
+                                              : grams == pieces && trigram == others,
                              qPrintable(all));
                 }
             }

@@ -65,8 +65,9 @@ QString likeBind(Dialect dialect)
 }
 
 // PostgreSQL's indexes of the search text hold it without these characters (see the
-// migrations that made stock_items_search_compact and stock_items_search_grams): pg_trgm would take them for breaks between
-// words, and look a code up by the trigrams of its parts, which many items share.
+// migrations that made stock_items_search_compact and stock_items_search_grams): pg_trgm would
+// take them for breaks between words, and look a code up by the trigrams of its parts, which
+// many items share.
 const QString kCompactSql = u"translate(s.search_text, '-./', '')"_s;
 
 QString compact(const QString &word)
@@ -74,6 +75,15 @@ QString compact(const QString &word)
     QString c = word;
     c.remove(u'-').remove(u'.').remove(u'/');
     return c;
+}
+
+// Whether stock_items_search_grams can look the compacted word up: four characters or more, a
+// digit among them (the index holds the pieces of such words only).
+bool piecedWord(const QString &compacted)
+{
+    return compacted.toUcs4().size() >= 4 &&
+           std::any_of(compacted.cbegin(), compacted.cend(),
+                       [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // Whether the trigram index can look the word up: three letters or more (on PostgreSQL, once
@@ -255,16 +265,16 @@ SearchSql rankingSql(const QString &rawText, int limit, int offset, Dialect dial
             gate = u" WHERE NOT (SELECT enough FROM found)"_s;
         }
         // The indexes are asked for the compacted words, and the words themselves are compared
-        // on the rows they yield: words of four characters or more by their four-character
-        // pieces (stock_items_search_grams; a digit trigram is shared by tens of thousands of
-        // items, four digits by a tenth of them), all words in one array; a word of three by
-        // its trigrams.
+        // on the rows they yield: words of four characters or more with a digit by their
+        // four-character pieces (stock_items_search_grams; a digit trigram is shared by tens of
+        // thousands of items, four digits by a tenth of them), all such words in one array;
+        // other words by their trigrams.
         QString indexed;
         QVariantList indexedBinds;
         QStringList pieced;
         for (const QString &w : longWords) {
             const QString c = compact(w);
-            if (c.toUcs4().size() >= 4) {
+            if (piecedWord(c)) {
                 pieced << c;
                 continue;
             }

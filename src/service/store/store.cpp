@@ -170,6 +170,13 @@ QSqlDatabase Store::db()
         // ones; reads beyond it come from the system's file cache. (The limit is the
         // process's, set again by each new connection.)
         q.exec(u"PRAGMA soft_heap_limit=%1"_s.arg(kSqliteHeapLimitBytes));
+    } else {
+        // The service's statements are short. A plan the planner merely estimates as costly
+        // (a generic plan of a search over millions of items, say) would otherwise be compiled
+        // by the JIT first: 25 to 45 ms spent before a statement that runs in 10. A server
+        // without JIT refuses the setting, which is harmless.
+        QSqlQuery q(d);
+        q.exec(u"SET jit = off"_s);
     }
     return d;
 }
