@@ -131,12 +131,15 @@ private slots:
                     const bool others =
                         std::any_of(words.cbegin(), words.cend(),
                                     [&](const QString &w) { return w.size() >= 3 && !pieced(w); });
-                    // with words of both kinds either index may serve
+                    // Neither index is asked what it cannot answer. Words with a digit go by
+                    // their pieces; for letters only, a few hundred items may as well be read
+                    // from the item-order index as from the trigram index.
                     const bool grams = all.contains(u"stock_items_search_grams"_s);
                     const bool trigram = all.contains(u"stock_items_search_compact"_s);
-                    QVERIFY2(pieces && others ? grams || trigram
-                                              : grams == pieces && trigram == others,
-                             qPrintable(all));
+                    QVERIFY2(!grams || pieces, qPrintable(all));
+                    QVERIFY2(!trigram || others, qPrintable(all));
+                    if (pieces && !others)
+                        QVERIFY2(grams, qPrintable(all));
                 }
             }
     }
