@@ -14,9 +14,9 @@
 -- @postgres
 CREATE OR REPLACE FUNCTION stock_grams(t text) RETURNS integer[]
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
-SELECT ARRAY(SELECT hashtext(substr(w, i, 4))
-    FROM regexp_split_to_table(translate(t, '-./', ''), ' ') AS w, generate_series(1, length(w) - 3) AS i
-    WHERE w ~ '[0-9]') $$;
+SELECT ARRAY(SELECT hashtext(substr(w[1], i, 4))
+    FROM regexp_matches(translate(t, '-./', ''), '[^ ]*[0-9][^ ]*', 'g') AS w,
+        generate_series(1, length(w[1]) - 3) AS i) $$;
 CREATE INDEX stock_items_search_grams ON stock_items USING gin (stock_grams(search_text)) WHERE active = 1;
 ANALYZE stock_items;
 -- @end
