@@ -124,6 +124,37 @@ QString Store::url()
     return config().url;
 }
 
+namespace {
+
+// The settings of a connection's session, applied whenever it is opened (again).
+void configureSession(QSqlDatabase &d, Dialect dialect)
+{
+    if (dialect == Dialect::Sqlite) {
+        QSqlQuery q(d);
+        q.exec(u"PRAGMA journal_mode=WAL"_s);
+        q.exec(u"PRAGMA synchronous=NORMAL"_s);
+        q.exec(u"PRAGMA foreign_keys=ON"_s);
+        q.exec(u"PRAGMA cache_size=-65536"_s);
+        q.exec(u"PRAGMA temp_store=MEMORY"_s);
+        // Every worker and every event loop has a connection of its own, each with a page
+        // cache of its own: over hours of varied searches each would fill with the same hot
+        // pages, some dozens of megabytes a connection. Past this sum of all SQLite memory
+        // of the process a connection reuses its own oldest pages instead of taking new
+        // ones; reads beyond it come from the system's file cache. (The limit is the
+        // process's, set again by each new connection.)
+        q.exec(u"PRAGMA soft_heap_limit=%1"_s.arg(kSqliteHeapLimitBytes));
+    } else {
+        // The service's statements are short. A plan the planner merely estimates as costly
+        // (a generic plan of a search over millions of items, say) would otherwise be compiled
+        // by the JIT first: 25 to 45 ms spent before a statement that runs in 10. A server
+        // without JIT refuses the setting, which is harmless.
+        QSqlQuery q(d);
+        q.exec(u"SET jit = off"_s);
+    }
+}
+
+} // namespace
+
 QSqlDatabase Store::db()
 {
     if (!t_connection.name.isEmpty()) {
@@ -131,8 +162,10 @@ QSqlDatabase Store::db()
         if (d.isOpen())
             return d;
         t_connection.statements.clear();
-        if (d.open())
+        if (d.open()) {
+            configureSession(d, dialect());
             return d;
+        }
         throw InternalError(u"database connection: %1"_s.arg(d.lastError().text()));
     }
     const Config c = config();
@@ -156,28 +189,7 @@ QSqlDatabase Store::db()
         g_closeWithThread.setLocalData(new CloseWithThread);
     if (!d.open())
         throw InternalError(u"database connection: %1"_s.arg(d.lastError().text()));
-    if (c.dialect == Dialect::Sqlite) {
-        QSqlQuery q(d);
-        q.exec(u"PRAGMA journal_mode=WAL"_s);
-        q.exec(u"PRAGMA synchronous=NORMAL"_s);
-        q.exec(u"PRAGMA foreign_keys=ON"_s);
-        q.exec(u"PRAGMA cache_size=-65536"_s);
-        q.exec(u"PRAGMA temp_store=MEMORY"_s);
-        // Every worker and every event loop has a connection of its own, each with a page
-        // cache of its own: over hours of varied searches each would fill with the same hot
-        // pages, some dozens of megabytes a connection. Past this sum of all SQLite memory
-        // of the process a connection reuses its own oldest pages instead of taking new
-        // ones; reads beyond it come from the system's file cache. (The limit is the
-        // process's, set again by each new connection.)
-        q.exec(u"PRAGMA soft_heap_limit=%1"_s.arg(kSqliteHeapLimitBytes));
-    } else {
-        // The service's statements are short. A plan the planner merely estimates as costly
-        // (a generic plan of a search over millions of items, say) would otherwise be compiled
-        // by the JIT first: 25 to 45 ms spent before a statement that runs in 10. A server
-        // without JIT refuses the setting, which is harmless.
-        QSqlQuery q(d);
-        q.exec(u"SET jit = off"_s);
-    }
+    configureSession(d, c.dialect);
     return d;
 }
 
